@@ -1,0 +1,31 @@
+# The front door: `make play` runs the game, `make test` runs every test.
+PRESET ?= default
+BUILD  := build/$(PRESET)
+JOBS   ?= $(shell nproc)
+
+.PHONY: setup configure build play test asan bench clean
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@$(BUILD)/motorpool
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: build
+	@scripts/setup bench
+	@$(BUILD)/bench/mp_bench
+
+clean:
+	@rm -rf build
