@@ -1,0 +1,501 @@
+#include "platform/progress_store.h"
+
+#include <fmt/format.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace mp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks the file as ours, so that some other SQLite file in the data dir is never taken for a store.
+constexpr int32_t kApplicationId = 0x4D505053;  // "MPPS"
+// Bump on a change of the table layout, with a migration from every older version in open().
+constexpr int kSchemaVersion = 1;
+// Another game process may hold the file for a moment; waiting longer would stall a frame.
+constexpr int kBusyTimeoutMs = 500;
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE entries ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 integer, 1 float
+    " value"  // no declared type, so nothing converts a float that holds a whole number
+    ") WITHOUT ROWID;";
+
+enum Kind : int { kInt = 0, kFloat = 1 };
+
+bool isCorruption(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+  return db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+/// Runs a statement that yields at most one integer (a pragma); returns the step's result code.
+int queryInt(sqlite3* db, const char* sql, int64_t& out) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      out = sqlite3_column_int64(st, 0);
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      out = 0;
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(st);
+  return rc;
+}
+
+/// What open() found in the file.
+enum class Finding { Store, Empty, Corrupt, Newer, Unusable };
+
+struct Probe {
+  Finding finding = Finding::Unusable;
+  std::string reason;  ///< why the file is corrupt or newer
+  int rc = SQLITE_OK;  ///< the failing result code when unusable
+};
+
+Probe probe(sqlite3* db) {
+  auto fail = [&](int rc) {
+    return Probe{isCorruption(rc) ? Finding::Corrupt : Finding::Unusable, errorText(db, rc), rc};
+  };
+  int64_t appId = 0, version = 0, objects = 0;
+  if (int rc = queryInt(db, "PRAGMA application_id", appId); rc != SQLITE_OK) return fail(rc);
+  if (int rc = queryInt(db, "PRAGMA user_version", version); rc != SQLITE_OK) return fail(rc);
+  if (int rc = queryInt(db, "SELECT count(*) FROM sqlite_master", objects); rc != SQLITE_OK) return fail(rc);
+  if (appId == 0 && version == 0 && objects == 0) return {Finding::Empty, {}, SQLITE_OK};
+  if (appId != kApplicationId) return {Finding::Corrupt, "not a progress store", SQLITE_OK};
+  if (version > kSchemaVersion) {
+    return {Finding::Newer, fmt::format("schema version {}, newer than this game's {}", version, kSchemaVersion),
+            SQLITE_OK};
+  }
+  if (version < 1) return {Finding::Corrupt, fmt::format("unknown schema version {}", version), SQLITE_OK};
+
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      verdict = text ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) return fail(rc);
+  if (verdict != "ok") return {Finding::Corrupt, "damaged: " + verdict, SQLITE_OK};
+  return {Finding::Store, {}, SQLITE_OK};
+}
+
+/// Hands every entry to add; returns SQLITE_OK or the failing result code.
+template <class Add>
+int loadEntries(sqlite3* db, Add&& add, int& skipped) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM entries", -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return rc;
+  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    ProgressStore::Entry e;
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    e.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    int kind = sqlite3_column_int(st, 1);
+    int type = sqlite3_column_type(st, 2);
+    if (kind == kInt && type == SQLITE_INTEGER) {
+      int64_t v = sqlite3_column_int64(st, 2);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        ++skipped;
+        continue;
+      }
+      e.i = static_cast<int32_t>(v);
+    } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+      e.isFloat = true;
+      e.f = static_cast<float>(sqlite3_column_double(st, 2));
+    } else if (kind == kFloat && type == SQLITE_NULL) {
+      // SQLite keeps a NaN as NULL.
+      e.isFloat = true;
+      e.f = std::numeric_limits<float>::quiet_NaN();
+    } else {
+      ++skipped;
+      continue;
+    }
+    add(std::move(e));
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+/// The first free "<file>.<label>-N" (with no "-wal" beside it either).
+std::string asideName(const std::string& file, const char* label) {
+  for (int n = 1;; ++n) {
+    std::string name = fmt::format("{}.{}-{}", file, label, n);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(name, ec)) && !fs::exists(fs::symlink_status(name + "-wal", ec))) return name;
+  }
+}
+
+/// Moves the file and its write-ahead log aside, the log first: a log left beside a fresh file
+/// would be replayed into it. The shared-memory index holds nothing durable and is removed.
+bool moveAside(const std::string& file, const std::string& aside, std::string& why) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(file + "-wal", ec))) {
+    fs::rename(file + "-wal", aside + "-wal", ec);
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
+  }
+  fs::rename(file, aside, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  fs::remove(file + "-shm", ec);
+  return true;
+}
+
+void closeQuietly(sqlite3* db) {
+  if (db) sqlite3_close_v2(db);
+}
+
+/// Faults that mean "may not write here" rather than a bad file or a busy one.
+bool isPermissionFault(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM;
+}
+
+std::string fileUri(const std::string& file) {
+  std::string uri = "file:";
+  for (unsigned char c : file) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += fmt::format("%{:02X}", c);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+/// Reads a store that this process may not write (nor create its log and index beside). Only when
+/// no write-ahead log lies beside it: an immutable read would not see what that log holds.
+template <class Add>
+bool readImmutable(const std::string& file, Add&& add, int& skipped) {
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) return false;
+  if (fs::exists(file + "-wal", ec) && fs::file_size(file + "-wal", ec) > 0) return false;
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(fileUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            probe(db).finding == Finding::Store && loadEntries(db, add, skipped) == SQLITE_OK;
+  closeQuietly(db);
+  return ok;
+}
+
+ProgressStore* gCurrent = nullptr;
+
+}  // namespace
+
+std::unique_ptr<ProgressStore> ProgressStore::inMemory() { return std::unique_ptr<ProgressStore>(new ProgressStore()); }
+
+std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir) { return open(dataDir, Options{}); }
+
+std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, const Options& options) {
+  auto store = inMemory();
+  const std::string file = dataDir.empty() ? std::string() : (fs::path(dataDir) / "progress.db").string();
+  int skipped = 0;
+  auto add = [&](Entry&& e) { store->cache_.insert_or_assign(std::move(e.key), Value{e.isFloat, e.i, e.f}); };
+  // Ends the attempt: the run goes on in memory. A file that is only unwritable is still read, so
+  // the player sees their progress.
+  auto inMemoryAfter = [&](const std::string& problem, int rc = SQLITE_OK) {
+    bool read = isPermissionFault(rc) && readImmutable(file, add, skipped);
+    if (!read) store->cache_.clear();
+    Log::error(fmt::format("progress store {}; {}changes are kept in memory for this run only", problem,
+                           read ? "its entries were read, " : ""));
+    return std::move(store);
+  };
+  if (dataDir.empty()) return inMemoryAfter("has no data directory");
+
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (!fs::is_directory(dataDir, ec)) {
+    return inMemoryAfter(
+        fmt::format("cannot use data directory \"{}\" ({})", dataDir, ec ? ec.message() : "not a directory"));
+  }
+
+  // At most two rounds: the file as found, then a fresh one after moving the found one aside.
+  for (int round = 0; round < 2; ++round) {
+    auto status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      return inMemoryAfter(fmt::format("cannot use \"{}\" (not a regular file)", file));
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      std::string why = errorText(db, rc);
+      closeQuietly(db);
+      return inMemoryAfter(fmt::format("cannot open \"{}\" ({})", file, why), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Until the file is known to be a store, closing must not write the log back into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    auto fail = [&](const char* doing, int frc) {
+      std::string why = errorText(db, frc);
+      if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
+      closeQuietly(db);
+      return inMemoryAfter(fmt::format("cannot {} \"{}\" ({})", doing, file, why), frc);
+    };
+
+    Probe found = probe(db);
+    if (found.finding == Finding::Unusable) return fail(isPermissionFault(found.rc) ? "write" : "read", found.rc);
+    if (found.finding == Finding::Corrupt || found.finding == Finding::Newer) {
+      closeQuietly(db);
+      if (round > 0) return inMemoryAfter(fmt::format("cannot create \"{}\" ({})", file, found.reason));
+      std::string aside = asideName(file, found.finding == Finding::Newer ? "newer" : "corrupt");
+      std::string why;
+      if (!moveAside(file, aside, why)) {
+        return inMemoryAfter(fmt::format("cannot use \"{}\" ({}) nor move it aside to \"{}\" ({})", file,
+                                         found.reason, aside, why));
+      }
+      Log::warning(fmt::format(
+          "progress store \"{}\" could not be used ({}); moved it to \"{}\" and started a fresh store", file,
+          found.reason, aside));
+      continue;
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) return fail("write", SQLITE_READONLY);
+
+    if (int wrc = exec(db, "PRAGMA journal_mode=WAL"); wrc != SQLITE_OK) return fail("write", wrc);
+    exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    if (found.finding == Finding::Empty) {
+      std::string create = fmt::format("BEGIN IMMEDIATE; {} PRAGMA application_id={}; PRAGMA user_version={}; COMMIT;",
+                                       kCreateSchema, kApplicationId, kSchemaVersion);
+      if (int crc = exec(db, create.c_str()); crc != SQLITE_OK) return fail("create", crc);
+    }
+    if (int lrc = loadEntries(db, add, skipped); lrc != SQLITE_OK) return fail("read", lrc);
+    if (!store->attach(db, file)) {
+      std::string why = errorText(db, sqlite3_errcode(db));
+      store->closeDb();
+      return inMemoryAfter(fmt::format("cannot prepare \"{}\" ({})", file, why));
+    }
+    if (skipped > 0) {
+      Log::warning(fmt::format("progress store \"{}\": left out {} entries of an unknown form", file, skipped));
+    }
+    return store;
+  }
+  return inMemoryAfter(fmt::format("cannot create \"{}\"", file));
+}
+
+bool ProgressStore::attach(sqlite3* db, const std::string& path) {
+  db_ = db;
+  path_ = path;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  auto prepare = [&](const char* sql, sqlite3_stmt** st) {
+    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
+  };
+  return prepare("INSERT INTO entries(key, kind, value) VALUES(?1, ?2, ?3) "
+                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                 &upsert_) &&
+         prepare("DELETE FROM entries WHERE key = ?1", &remove_) && prepare("DELETE FROM entries", &removeAll_);
+}
+
+void ProgressStore::closeDb() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(remove_);
+  sqlite3_finalize(removeAll_);
+  upsert_ = remove_ = removeAll_ = nullptr;
+  closeQuietly(db_);
+  db_ = nullptr;
+  path_.clear();
+}
+
+ProgressStore::~ProgressStore() {
+  if (db_ && lagging_ && !resync()) {
+    Log::error(fmt::format("progress store \"{}\": could not write the changes held since a failed write ({}); "
+                           "they are lost",
+                           path_, lastError_));
+  }
+  closeDb();
+}
+
+int32_t ProgressStore::getInt(std::string_view key, int32_t def) const {
+  auto it = cache_.find(key);
+  return it != cache_.end() && !it->second.isFloat ? it->second.i : def;
+}
+
+float ProgressStore::getFloat(std::string_view key, float def) const {
+  auto it = cache_.find(key);
+  return it != cache_.end() && it->second.isFloat ? it->second.f : def;
+}
+
+bool ProgressStore::hasKey(std::string_view key) const { return cache_.find(key) != cache_.end(); }
+
+std::optional<ProgressStore::Entry> ProgressStore::entry(std::string_view key) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) return std::nullopt;
+  return Entry{it->first, it->second.isFloat, it->second.i, it->second.f};
+}
+
+std::vector<ProgressStore::Entry> ProgressStore::entries() const {
+  std::vector<Entry> out;
+  out.reserve(cache_.size());
+  for (const auto& [key, v] : cache_) out.push_back(Entry{key, v.isFloat, v.i, v.f});
+  return out;
+}
+
+void ProgressStore::setInt(std::string_view key, int32_t v) { put(key, Value{false, v, 0}); }
+void ProgressStore::setFloat(std::string_view key, float v) { put(key, Value{true, 0, v}); }
+
+void ProgressStore::put(std::string_view key, const Value& v) {
+  auto it = cache_.find(key);
+  if (it == cache_.end()) {
+    cache_.emplace(std::string(key), v);
+  } else {
+    it->second = v;
+  }
+  if (!db_) return;
+  if (lagging_) {
+    if (!resync()) writeFailed(fmt::format("\"{}\"", key));
+    return;
+  }
+  commitPut(key, v);
+}
+
+void ProgressStore::deleteKey(std::string_view key) {
+  auto it = cache_.find(key);
+  if (it != cache_.end()) cache_.erase(it);
+  if (!db_) return;
+  if (lagging_) {
+    if (!resync()) writeFailed(fmt::format("the removal of \"{}\"", key));
+    return;
+  }
+  commitDelete(key);
+}
+
+void ProgressStore::deleteAll() {
+  cache_.clear();
+  if (!db_) return;
+  if (lagging_) {
+    if (!resync()) writeFailed("the removal of all entries");
+    return;
+  }
+  commitDeleteAll();
+}
+
+namespace {
+
+// An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
+void bindKey(sqlite3_stmt* st, std::string_view key) {
+  sqlite3_bind_text(st, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+int bindValue(sqlite3_stmt* st, bool isFloat, int32_t i, float f) {
+  sqlite3_bind_int(st, 2, isFloat ? kFloat : kInt);
+  return isFloat ? sqlite3_bind_double(st, 3, static_cast<double>(f)) : sqlite3_bind_int(st, 3, i);
+}
+
+/// Steps a statement that returns no rows, leaves it ready for reuse and returns the step's code.
+int run(sqlite3_stmt* st) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+void ProgressStore::commitPut(std::string_view key, const Value& v) {
+  bindKey(upsert_, key);
+  bindValue(upsert_, v.isFloat, v.i, v.f);
+  if (run(upsert_) != SQLITE_OK) writeFailed(fmt::format("\"{}\"", key));
+}
+
+void ProgressStore::commitDelete(std::string_view key) {
+  bindKey(remove_, key);
+  if (run(remove_) != SQLITE_OK) writeFailed(fmt::format("the removal of \"{}\"", key));
+}
+
+void ProgressStore::commitDeleteAll() {
+  if (run(removeAll_) != SQLITE_OK) writeFailed("the removal of all entries");
+}
+
+bool ProgressStore::resync() {
+  // One transaction, so that the file holds either its old entries or exactly the cache.
+  bool ok = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK && run(removeAll_) == SQLITE_OK;
+  for (auto it = cache_.begin(); ok && it != cache_.end(); ++it) {
+    bindKey(upsert_, it->first);
+    bindValue(upsert_, it->second.isFloat, it->second.i, it->second.f);
+    ok = run(upsert_) == SQLITE_OK;
+  }
+  ok = ok && exec(db_, "COMMIT") == SQLITE_OK;
+  if (!ok) {
+    // Kept for the caller's message: the rollback replaces the connection's error.
+    lastError_ = errorText(db_, sqlite3_errcode(db_));
+    if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+    return false;
+  }
+  lagging_ = false;
+  return true;
+}
+
+void ProgressStore::writeFailed(std::string_view what) {
+  std::string why = lastError_.empty() ? errorText(db_, sqlite3_errcode(db_)) : lastError_;
+  lastError_.clear();
+  Log::error(fmt::format("progress store \"{}\": could not write {} ({}); the change is kept for this run",
+                         path_, what, why));
+  lagging_ = true;
+}
+
+void Prefs::setCurrent(ProgressStore* store) { gCurrent = store; }
+ProgressStore* Prefs::current() { return gCurrent; }
+int32_t Prefs::getInt(std::string_view key, int32_t def) { return gCurrent ? gCurrent->getInt(key, def) : def; }
+float Prefs::getFloat(std::string_view key, float def) { return gCurrent ? gCurrent->getFloat(key, def) : def; }
+void Prefs::setInt(std::string_view key, int32_t v) {
+  if (gCurrent) gCurrent->setInt(key, v);
+}
+void Prefs::setFloat(std::string_view key, float v) {
+  if (gCurrent) gCurrent->setFloat(key, v);
+}
+bool Prefs::hasKey(std::string_view key) { return gCurrent && gCurrent->hasKey(key); }
+void Prefs::deleteKey(std::string_view key) {
+  if (gCurrent) gCurrent->deleteKey(key);
+}
+void Prefs::deleteAll() {
+  if (gCurrent) gCurrent->deleteAll();
+}
+
+std::string defaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return (fs::path(xdg) / "motorpool").string();
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else {
+    struct passwd pw{};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) home = found->pw_dir;
+  }
+  if (home.empty()) return {};
+  return (fs::path(home) / ".local" / "share" / "motorpool").string();
+}
+
+}  // namespace mp
