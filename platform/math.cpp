@@ -1,18 +1,21 @@
 #include "platform/math.h"
 
 #include <glm/gtc/matrix_transform.hpp>
-#define GLM_ENABLE_EXPERIMENTAL
-#include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace mp::math {
 
+namespace {
+constexpr double kPiD = 3.14159265358979323846;
+}  // namespace
+
 Quat angleAxis(float degrees, const Vec3& axis) {
   // The rotation matrices are the usual ones; in a left-handed frame they read as clockwise
-  // turns looking along the axis, which is what makes a positive yaw clockwise from above.
+  // turns seen from the tip of the axis, which is what makes a positive yaw clockwise from above.
   return glm::angleAxis(degrees * kDeg2Rad, normalize(axis));
 }
 
@@ -21,23 +24,26 @@ Quat euler(const Vec3& d) {
 }
 
 Vec3 eulerAngles(const Quat& qIn) {
-  Quat q = glm::normalize(qIn);
-  // Decompose R = Ry * Rx * Rz. Row 2 column 1 of R is -sin(x).
-  glm::mat3 m = glm::mat3_cast(q);
-  // glm is column-major: m[col][row].
-  float sx = -m[2][1];
-  sx = std::clamp(sx, -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.9999f) {
+  // Near a pitch of 90 degrees yaw and roll come from matrix entries that shrink with cos(pitch),
+  // so the decomposition runs in double and snaps to straight up or down only within float noise.
+  glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(qIn)));
+  // Decompose R = Ry * Rx * Rz; glm is column-major, m[col][row]. R[1][2] is -sin(x), and
+  // R[0][2], R[2][2] are sin(y) cos(x), cos(y) cos(x).
+  double sx = -m[2][1];
+  double cx = std::hypot(m[2][0], m[2][2]);
+  double x, y, z;
+  if (cx > 1e-5) {
+    x = std::atan2(sx, cx);
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {
-    // Looking straight up or down: put all the turn into y.
+    // Straight up or down, yaw and roll turn about the same line: put all the turn into yaw.
+    x = sx > 0 ? kPiD / 2 : -kPiD / 2;
     z = 0;
     y = std::atan2(-m[0][2], m[0][0]);
   }
-  return Vec3(repeatAngle(x * kRad2Deg), repeatAngle(y * kRad2Deg), repeatAngle(z * kRad2Deg));
+  auto degrees = [](double radians) { return repeatAngle(static_cast<float>(radians * (180.0 / kPiD))); };
+  return Vec3(degrees(x), degrees(y), degrees(z));
 }
 
 Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
@@ -46,8 +52,11 @@ Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
   Vec3 up = normalize(upIn);
   Vec3 r = cross(up, f);
   if (length(r) < 1e-6f) {
-    // Forward parallel to up: choose any right perpendicular to forward.
-    r = cross(std::abs(f.y) < 0.9f ? kUp : kForward, f);
+    // Forward parallel to up. A level forward keeps world up on top; straight up or down keeps
+    // heading 0 (right stays +x), as a view tipped from level without turning would, so looking
+    // up does not flip the view round to heading 180.
+    Vec3 ref = std::abs(f.y) < 0.9f ? kUp : (f.y > 0 ? -kForward : kForward);
+    r = cross(ref, f);
     if (length(r) < 1e-6f) r = kRight;
   }
   r = normalize(r);
@@ -57,15 +66,22 @@ Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
 }
 
 Quat fromToRotation(const Vec3& from, const Vec3& to) {
-  Vec3 a = normalize(from), b = normalize(to);
-  float d = dot(a, b);
-  if (d > 0.999999f) return identity();
-  if (d < -0.999999f) {
-    Vec3 axis = glm::cross(kRight, a);
-    if (length(axis) < 1e-6f) axis = glm::cross(kUp, a);
-    return glm::angleAxis(kPi, normalize(axis));
+  // The half-way quaternion (1 + cos, sin * axis) keeps turns far smaller than any threshold on
+  // the dot product would; only exact opposites need an axis chosen.
+  glm::dvec3 a = glm::dvec3(from), b = glm::dvec3(to);
+  double la = glm::length(a), lb = glm::length(b);
+  if (la < 1e-12 || lb < 1e-12) return identity();
+  a /= la;
+  b /= lb;
+  double d = glm::dot(a, b);
+  glm::dvec3 c = glm::cross(a, b);
+  if (d < 0 && glm::length(c) < 1e-9) {
+    glm::dvec3 axis = glm::cross(glm::dvec3(kRight), a);
+    if (glm::length(axis) < 1e-6) axis = glm::cross(glm::dvec3(kUp), a);
+    axis = glm::normalize(axis);
+    return Quat(0, static_cast<float>(axis.x), static_cast<float>(axis.y), static_cast<float>(axis.z));
   }
-  return glm::normalize(glm::rotation(a, b));
+  return Quat(glm::normalize(glm::dquat(1 + d, c.x, c.y, c.z)));
 }
 
 float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
@@ -94,15 +110,18 @@ float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp
 
 Quat slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, clamp01(t))); }
 
+// Both angles come from atan2 of sine and cosine: acos of a float dot product cannot tell
+// turns below about 0.05 degrees from none, and rotateTowards steps by such turns every frame.
 float angle(const Quat& a, const Quat& b) {
-  float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
-  return 2.0f * std::acos(d) * kRad2Deg;
+  glm::dquat d = glm::conjugate(glm::dquat(a)) * glm::dquat(b);
+  double s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return static_cast<float>(2.0 * std::atan2(s, std::abs(d.w)) * (180.0 / kPiD));
 }
 
 float angle(const Vec3& a, const Vec3& b) {
-  float la = length(a), lb = length(b);
-  if (la < 1e-9f || lb < 1e-9f) return 0;
-  return std::acos(std::clamp(dot(a, b) / (la * lb), -1.0f, 1.0f)) * kRad2Deg;
+  glm::dvec3 da(a), db(b);
+  if (glm::length(da) < 1e-9 || glm::length(db) < 1e-9) return 0;
+  return static_cast<float>(std::atan2(glm::length(glm::cross(da, db)), glm::dot(da, db)) * (180.0 / kPiD));
 }
 
 Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
@@ -123,11 +142,16 @@ Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
   return current + d / l * maxDelta;
 }
 
-float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+// In double: the squares of parts past about 1e19 overflow a float long before the length does.
+static double lengthD(const Vec3& v) {
+  double x = v.x, y = v.y, z = v.z;
+  return std::sqrt(x * x + y * y + z * z);
+}
+float length(const Vec3& v) { return static_cast<float>(lengthD(v)); }
 float distance(const Vec3& a, const Vec3& b) { return length(a - b); }
 Vec3 normalize(const Vec3& v) {
-  float l = length(v);
-  return l > 1e-12f ? v / l : Vec3(0);
+  double l = lengthD(v);
+  return l > 1e-12 ? Vec3(glm::dvec3(v) / l) : Vec3(0);
 }
 float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -143,16 +167,25 @@ Mat4 trs(const Vec3& p, const Quat& r, const Vec3& s) {
 std::string formatFloat(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  // Negative zero included: a label or log line never shows "-0".
   if (v == 0) return "0";
-  float f = static_cast<float>(v);
-  char buf[64];
-  std::to_chars_result res;
-  if (static_cast<double>(f) == v) {
-    res = std::to_chars(buf, buf + sizeof buf, f);
-  } else {
-    res = std::to_chars(buf, buf + sizeof buf, v);
+  // Shortest digits that read back, laid out in plain decimal across the range players and logs
+  // see; to_chars alone would pick whichever layout is shorter and print 100000 as "1e+05".
+  auto shortest = [](auto x) {
+    using T = decltype(x);
+    // The bounds in the printed type, so that 1e-5f counts as 1e-5 though it lies just below it.
+    bool plain = std::abs(x) >= T(1e-5) && std::abs(x) < T(1e15);
+    char buf[400];
+    auto layout = plain ? std::chars_format::fixed : std::chars_format::scientific;
+    auto res = std::to_chars(buf, buf + sizeof buf, x, layout);
+    return std::string(buf, res.ptr);
+  };
+  // A float widened to double prints as the float it was: 0.1f reads "0.1".
+  if (std::abs(v) <= std::numeric_limits<float>::max()) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) == v) return shortest(f);
   }
-  return std::string(buf, res.ptr);
+  return shortest(v);
 }
 
 }  // namespace mp::math

@@ -39,9 +39,11 @@ Quat euler(const Vec3& degrees);
 inline Quat euler(float x, float y, float z) { return euler(Vec3(x, y, z)); }
 /// Euler angles in degrees of a rotation, each in [0, 360).
 Vec3 eulerAngles(const Quat& q);
-/// Rotation by `degrees` about `axis` (clockwise looking along the axis, as the frame is left-handed).
+/// Rotation by `degrees` about `axis`: clockwise seen from the tip of the axis looking back at the
+/// origin, as the frame is left-handed (a positive turn about up is clockwise from above).
 Quat angleAxis(float degrees, const Vec3& axis);
-/// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as it can be.
+/// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as it can be; facing
+/// straight up or down it keeps heading 0 (right stays +x); a zero forward gives the identity.
 Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 /// Smallest rotation turning direction `from` into direction `to`.
 Quat fromToRotation(const Vec3& from, const Vec3& to);
@@ -82,7 +84,8 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 /// Local-to-world matrix of a position, rotation and scale.
 Mat4 trs(const Vec3& position, const Quat& rotation, const Vec3& scale);
 
-/// Shortest text for a float that reads back the same ("1", "0.5", "3.14159").
+/// Shortest text that reads back the same value ("1", "0.5", "3.14159"); plain decimal from 1e-5
+/// up to 1e15, exponent form ("1e+20", "1e-07") outside; negative zero reads "0".
 std::string formatFloat(double v);
 
 }  // namespace math
