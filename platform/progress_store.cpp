@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -186,7 +185,9 @@ bool isPermissionFault(int rc) {
 std::string fileUri(const std::string& file) {
   std::string uri = "file:";
   for (unsigned char c : file) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                 c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
       uri += static_cast<char>(c);
     } else {
       uri += fmt::format("%{:02X}", c);
@@ -335,6 +336,7 @@ ProgressStore::~ProgressStore() {
                            path_, lastError_));
   }
   closeDb();
+  if (gCurrent == this) gCurrent = nullptr;
 }
 
 int32_t ProgressStore::getInt(std::string_view key, int32_t def) const {

@@ -102,7 +102,7 @@ class ProgressStore {
 /// store, reads give the default and writes are dropped.
 class Prefs {
  public:
-  /// Does not take ownership; the caller clears it before the store goes away.
+  /// Does not take ownership; a store that is destroyed while current stops being current.
   static void setCurrent(ProgressStore* store);
   static ProgressStore* current();
   static int32_t getInt(std::string_view key, int32_t def = 0);

@@ -1,0 +1,678 @@
+#include "platform/content.h"
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+
+namespace mp {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxNesting = 256;
+
+/// A name used inside content to make a file path must stay inside the content folder.
+bool safeName(const std::string& n) {
+  if (n.empty() || n.size() > 200) return false;
+  if (n.find("..") != std::string::npos || n.front() == '/' || n.find('\\') != std::string::npos) return false;
+  for (char c : n)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+/// Parses JSON with comments, refusing nesting deeper than kMaxNesting before it reaches the parser.
+bool parseJson(const std::string& text, json& out, std::string& error) {
+  int depth = 0;
+  bool inString = false, escape = false;
+  for (char c : text) {
+    if (inString) {
+      if (escape) escape = false;
+      else if (c == '\\') escape = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) {
+        error = "nesting deeper than " + std::to_string(kMaxNesting) + " levels";
+        return false;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  try {
+    out = json::parse(text, nullptr, true, true);
+    return true;
+  } catch (const json::parse_error& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+std::string describe(const json& j) {
+  std::string s = j.dump();
+  return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+}
+
+}  // namespace
+
+/// Builds the objects of one file (a scene or a template) into a scene of the engine.
+class ContentBuilder {
+ public:
+  ContentBuilder(Engine& engine, ContentLibrary& lib, std::string file, Scene& scene)
+      : engine_(engine), lib_(lib), file_(std::move(file)), scene_(scene) {}
+
+  std::vector<std::string> errors;
+  std::vector<GameObject*> roots;
+
+  void buildRoots(const json& objects) {
+    if (!objects.is_array()) {
+      fail("", "'objects' must be a list");
+      return;
+    }
+    for (auto& o : objects)
+      if (GameObject* g = buildObject(o, nullptr, "")) roots.push_back(g);
+  }
+
+  void setFields() {
+    for (auto& p : pending_) applyFields(p);
+    for (auto& o : overrides_) applyOverride(o);
+  }
+
+ private:
+  struct PendingFields {
+    Component* component;
+    const json* fields;
+    std::string objectPath;
+  };
+  struct PendingOverride {
+    GameObject* root;
+    std::string key;
+    const json* value;
+    std::string objectPath;
+  };
+
+  void fail(const std::string& objectPath, const std::string& what) {
+    std::string where = file_;
+    if (!objectPath.empty()) where += ": object '" + objectPath + "'";
+    errors.push_back(where + ": " + what);
+  }
+
+  bool readVec(const json& j, Vec3& out) {
+    if (!j.is_array() || j.size() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+      if (!j[static_cast<size_t>(i)].is_number()) return false;
+      out[i] = j[static_cast<size_t>(i)].get<float>();
+    }
+    return true;
+  }
+
+  void readCommon(const json& o, GameObject& g, const std::string& path) {
+    if (o.contains("tag")) {
+      if (o["tag"].is_string()) g.setTag(o["tag"].get<std::string>());
+      else fail(path, "'tag' must be a text");
+    }
+    if (o.contains("layer")) {
+      const json& l = o["layer"];
+      if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
+        g.setLayer(l.get<int>());
+      } else if (l.is_string() && lib_.layerOf(l.get<std::string>()) >= 0) {
+        g.setLayer(lib_.layerOf(l.get<std::string>()));
+      } else {
+        fail(path, "unknown layer " + describe(l));
+      }
+    }
+    if (o.contains("active")) {
+      if (o["active"].is_boolean()) g.activeSelf_ = o["active"].get<bool>();
+      else fail(path, "'active' must be true or false");
+    }
+    Vec3 v;
+    if (o.contains("position")) {
+      if (readVec(o["position"], v)) g.transform().setLocalPosition(v);
+      else fail(path, "'position' must be [x, y, z]");
+    }
+    if (o.contains("rotation")) {
+      if (readVec(o["rotation"], v)) g.transform().setLocalEulerAngles(v);
+      else fail(path, "'rotation' must be [x, y, z] in degrees");
+    }
+    if (o.contains("scale")) {
+      if (readVec(o["scale"], v)) g.transform().setLocalScale(v);
+      else fail(path, "'scale' must be [x, y, z]");
+    }
+  }
+
+  GameObject* buildObject(const json& o, Transform* parent, const std::string& parentPath) {
+    if (!o.is_object()) {
+      fail(parentPath, "an object must be a JSON object, got " + describe(o));
+      return nullptr;
+    }
+    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "components", "children", "template", "overrides"};
+    std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
+    if (o.contains("template")) {
+      if (!o["template"].is_string()) {
+        fail(parentPath, "'template' must be a template name");
+        return nullptr;
+      }
+      std::string tname = o["template"].get<std::string>();
+      if (name.empty()) name = tname;
+      std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+      std::vector<std::string> terr;
+      GameObject* t = lib_.loadTemplate(engine_, tname, terr);
+      if (!t) {
+        for (auto& e : terr) errors.push_back(e);
+        if (terr.empty()) fail(path, "unknown template '" + tname + "'");
+        return nullptr;
+      }
+      GameObject* g = engine_.copyInto(*t, parent, parent ? nullptr : &scene_);
+      if (!parent) {
+        // copyInto puts a root copy into the scene already.
+      }
+      g->setName(name);
+      readCommon(o, *g, path);
+      for (auto& [k, v] : o.items()) {
+        if (k != "template" && k != "name" && k != "tag" && k != "layer" && k != "active" && k != "position" &&
+            k != "rotation" && k != "scale" && k != "overrides")
+          fail(path, "unknown key '" + k + "' on a template copy");
+      }
+      if (o.contains("overrides")) {
+        if (!o["overrides"].is_object()) fail(path, "'overrides' must map \"path@Type.field\" to values");
+        else
+          for (auto& [k, v] : o["overrides"].items()) overrides_.push_back({g, k, &v, path});
+      }
+      return g;
+    }
+    if (name.empty()) {
+      fail(parentPath, "an object needs a \"name\"");
+      name = "?";
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    for (auto& [k, v] : o.items()) {
+      bool known = false;
+      for (const char* key : kKeys) known = known || k == key;
+      if (!known) fail(path, "unknown key '" + k + "'");
+    }
+    GameObject* g = engine_.newObject(name, parent ? nullptr : &scene_);
+    if (parent) {
+      g->scene_ = &scene_;
+      g->transform_.parent_ = parent;
+      parent->children_.push_back(&g->transform_);
+    }
+    g->isTemplate_ = scene_.templates_;
+    readCommon(o, *g, path);
+    if (o.contains("components")) {
+      if (!o["components"].is_array()) {
+        fail(path, "'components' must be a list");
+      } else {
+        for (auto& c : o["components"]) {
+          if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            fail(path, "a component needs a \"type\"");
+            continue;
+          }
+          std::string tname = c["type"].get<std::string>();
+          const TypeInfo* t = Types::find(tname);
+          if (!t || !t->factory) {
+            fail(path, "unknown component type '" + tname + "'");
+            continue;
+          }
+          if (t->singlePerObject && g->getComponent(*t)) {
+            fail(path, "a second " + tname + " on one object");
+            continue;
+          }
+          for (auto& [k, v] : c.items())
+            if (k != "type" && k != "enabled" && k != "fields") fail(path, tname + ": unknown key '" + k + "'");
+          Component* comp = g->addComponent(*t);
+          if (c.contains("enabled")) {
+            if (c["enabled"].is_boolean()) comp->enabled_ = c["enabled"].get<bool>();
+            else fail(path, tname + ": 'enabled' must be true or false");
+          }
+          if (c.contains("fields")) {
+            if (!c["fields"].is_object()) fail(path, tname + ": 'fields' must be an object");
+            else pending_.push_back({comp, &c["fields"], path});
+          }
+        }
+      }
+    }
+    if (o.contains("children")) {
+      if (!o["children"].is_array()) fail(path, "'children' must be a list");
+      else
+        for (auto& ch : o["children"]) buildObject(ch, &g->transform_, path);
+    }
+    return g;
+  }
+
+  /// The entity a reference text names, or null with an error.
+  bool resolveRef(const std::string& text, const TypeDesc& desc, Handle& out, std::string& err) {
+    if (text.rfind("template:", 0) == 0) {
+      std::string name = text.substr(9);
+      std::vector<std::string> terr;
+      GameObject* t = lib_.loadTemplate(engine_, name, terr);
+      if (!t) {
+        err = terr.empty() ? "unknown template '" + name + "'" : terr.front();
+        return false;
+      }
+      out = t->handle();
+      return true;
+    }
+    std::string path = text, comp;
+    int compIndex = 0;
+    if (size_t at = text.find('@'); at != std::string::npos) {
+      path = text.substr(0, at);
+      comp = text.substr(at + 1);
+      if (size_t br = comp.find('['); br != std::string::npos && comp.back() == ']') {
+        compIndex = std::atoi(comp.substr(br + 1).c_str());
+        comp = comp.substr(0, br);
+      }
+    }
+    std::string first = path.substr(0, path.find('/'));
+    std::string rest = path.find('/') == std::string::npos ? "" : path.substr(path.find('/') + 1);
+    GameObject* obj = nullptr;
+    for (GameObject* r : roots)
+      if (r->name() == first) {
+        Transform* t = rest.empty() ? &r->transform() : r->transform().find(rest);
+        if (t) {
+          obj = &t->gameObject();
+          break;
+        }
+      }
+    if (!obj) {
+      err = "dangling reference '" + text + "'";
+      return false;
+    }
+    if (comp.empty()) {
+      out = obj->handle();
+      return true;
+    }
+    const TypeInfo* t = Types::find(comp);
+    if (!t) {
+      err = "unknown component type '" + comp + "' in reference '" + text + "'";
+      return false;
+    }
+    int seen = 0;
+    for (auto& c : obj->components())
+      if (c->type().isA(t) && seen++ == compIndex) {
+        out = c->handle();
+        return true;
+      }
+    (void)desc;
+    err = "'" + path + "' has no " + comp + (compIndex ? " number " + std::to_string(compIndex) : "");
+    return false;
+  }
+
+  bool convert(const json& j, const TypeDesc& desc, Value& out, std::string& err) {
+    if (desc.isRef()) {
+      if (j.is_null()) {
+        out = Value::ref({});
+        return true;
+      }
+      if (!j.is_string()) {
+        err = "expected a reference (object path), got " + describe(j);
+        return false;
+      }
+      Handle h;
+      if (!resolveRef(j.get<std::string>(), desc, h, err)) return false;
+      out = Value::ref(h);
+      return true;
+    }
+    if (desc.isClip()) {
+      if (j.is_null()) {
+        out = Value::clip(nullptr);
+        return true;
+      }
+      if (!j.is_string() || !safeName(j.get<std::string>())) {
+        err = "expected a clip name, got " + describe(j);
+        return false;
+      }
+      const AudioClip* c = lib_.clip(j.get<std::string>(), err);
+      if (!c) return false;
+      out = Value::clip(c);
+      return true;
+    }
+    if (const ListDesc* l = desc.asList()) {
+      if (!j.is_array()) {
+        err = "expected a list, got " + describe(j);
+        return false;
+      }
+      std::vector<Value> items;
+      for (size_t i = 0; i < j.size(); ++i) {
+        Value v;
+        if (!convert(j[i], *l->element(), v, err)) {
+          err = "[" + std::to_string(i) + "]: " + err;
+          return false;
+        }
+        items.push_back(std::move(v));
+      }
+      out = Value::list(std::move(items));
+      return true;
+    }
+    if (const RecordDesc* r = desc.asRecord()) {
+      if (!j.is_object()) {
+        err = "expected a " + r->name() + " record, got " + describe(j);
+        return false;
+      }
+      std::vector<std::pair<std::string, Value>> fields;
+      for (auto& [k, v] : j.items()) {
+        const RecordDesc::Member* m = r->member(k);
+        if (!m) {
+          err = "unknown field '" + k + "' of " + r->name();
+          return false;
+        }
+        Value fv;
+        if (!convert(v, *m->desc, fv, err)) {
+          err = k + ": " + err;
+          return false;
+        }
+        fields.emplace_back(k, std::move(fv));
+      }
+      out = Value::record(std::move(fields));
+      return true;
+    }
+    if (const EnumDesc* e = desc.asEnum()) {
+      int v;
+      if (j.is_string() && e->lookup(j.get<std::string>(), v)) {
+        out = Value::enumeration(e, v);
+        return true;
+      }
+      if (j.is_number_integer()) {
+        out = Value::enumeration(e, j.get<int>());
+        return true;
+      }
+      err = describe(j) + " is no value of " + e->name();
+      return false;
+    }
+    std::string n = desc.name();
+    if (n == "bool") {
+      if (!j.is_boolean()) return err = "expected true or false, got " + describe(j), false;
+      out = Value::boolean(j.get<bool>());
+    } else if (n == "int") {
+      if (!j.is_number_integer()) return err = "expected a whole number, got " + describe(j), false;
+      out = Value::integer(j.get<int64_t>());
+    } else if (n == "float" || n == "double") {
+      if (!j.is_number()) return err = "expected a number, got " + describe(j), false;
+      out = Value::number(j.get<double>());
+    } else if (n == "text") {
+      if (!j.is_string()) return err = "expected a text, got " + describe(j), false;
+      out = Value::text(j.get<std::string>());
+    } else if (n == "vector") {
+      Vec3 v;
+      if (!readVec(j, v)) return err = "expected [x, y, z], got " + describe(j), false;
+      out = Value::vector(v);
+    } else if (n == "colour") {
+      if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
+      float c[4] = {1, 1, 1, 1};
+      for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return err = "expected [r, g, b, a], got " + describe(j), false;
+        c[i] = j[i].get<float>();
+      }
+      out = Value::color({c[0], c[1], c[2], c[3]});
+    } else {
+      err = "values of type " + n + " cannot be set from content";
+      return false;
+    }
+    return true;
+  }
+
+  void applyFields(const PendingFields& p) {
+    const TypeInfo& t = p.component->type();
+    for (auto& [k, v] : p.fields->items()) {
+      const FieldInfo* f = t.field(k);
+      if (!f || k == "enabled") {
+        fail(p.objectPath, t.name + ": unknown field '" + k + "'");
+        continue;
+      }
+      if (!f->address && !f->setter) {
+        fail(p.objectPath, t.name + " field '" + k + "': read-only");
+        continue;
+      }
+      Value val;
+      std::string err;
+      if (!convert(v, *f->desc, val, err) || !(err = f->set(p.component, val)).empty())
+        fail(p.objectPath, t.name + " field '" + k + "': " + err);
+    }
+  }
+
+  void applyOverride(const PendingOverride& o) {
+    // "child/path@Type.field" relative to the template copy; an empty path is the copy itself.
+    size_t at = o.key.find('@');
+    size_t dot = o.key.find('.', at == std::string::npos ? 0 : at);
+    if (at == std::string::npos || dot == std::string::npos) {
+      fail(o.objectPath, "override '" + o.key + "' must read \"path@Type.field\"");
+      return;
+    }
+    std::string path = o.key.substr(0, at), type = o.key.substr(at + 1, dot - at - 1), field = o.key.substr(dot + 1);
+    Transform* t = path.empty() ? &o.root->transform() : o.root->transform().find(path);
+    if (!t) {
+      fail(o.objectPath, "override '" + o.key + "': no object '" + path + "' in the template");
+      return;
+    }
+    const TypeInfo* ti = Types::find(type);
+    Component* c = ti ? t->gameObject().getComponent(*ti) : nullptr;
+    if (!c) {
+      fail(o.objectPath, "override '" + o.key + "': no " + type + " there");
+      return;
+    }
+    if (field == "enabled") {
+      if (!o.value->is_boolean()) fail(o.objectPath, "override '" + o.key + "': expected true or false");
+      else c->enabled_ = o.value->get<bool>();
+      return;
+    }
+    const FieldInfo* f = ti->field(field);
+    if (!f) {
+      fail(o.objectPath, "override '" + o.key + "': " + type + " has no field '" + field + "'");
+      return;
+    }
+    Value val;
+    std::string err;
+    if (!convert(*o.value, *f->desc, val, err) || !(err = f->set(c, val)).empty())
+      fail(o.objectPath, "override '" + o.key + "': " + err);
+  }
+
+  Engine& engine_;
+  ContentLibrary& lib_;
+  std::string file_;
+  Scene& scene_;
+  std::vector<PendingFields> pending_;
+  std::vector<PendingOverride> overrides_;
+};
+
+// --- library -------------------------------------------------------------------------------------
+
+ContentLibrary::ContentLibrary(std::string dir) : dir_(std::move(dir)) {}
+ContentLibrary::~ContentLibrary() = default;
+
+void ContentLibrary::readBuild() const {
+  if (buildRead_) return;
+  buildRead_ = true;
+  std::string text, err;
+  std::string path = dir_ + "/build.json";
+  json j;
+  if (!readFile(path, text)) {
+    Log::error("content: cannot read " + path);
+    return;
+  }
+  if (!parseJson(text, j, err)) {
+    Log::error(path + ": " + err);
+    return;
+  }
+  if (j.contains("scenes") && j["scenes"].is_array()) {
+    for (auto& s : j["scenes"]) {
+      if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+          !s["file"].is_string() || !safeName(s["file"].get<std::string>())) {
+        Log::error(path + ": a scene entry needs a \"name\" and a \"file\" inside the content folder");
+        continue;
+      }
+      order_.push_back(s["name"].get<std::string>());
+      files_[s["name"].get<std::string>()] = s["file"].get<std::string>();
+    }
+  }
+  layers_ = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
+  if (j.contains("layers") && j["layers"].is_object()) {
+    for (auto& [k, v] : j["layers"].items()) {
+      int n = std::atoi(k.c_str());
+      if (n >= 0 && n < 32 && v.is_string()) layers_[n] = v.get<std::string>();
+    }
+  }
+}
+
+const std::vector<std::string>& ContentLibrary::buildOrder() const {
+  readBuild();
+  return order_;
+}
+
+int ContentLibrary::layerOf(const std::string& name) const {
+  readBuild();
+  for (auto& [n, s] : layers_)
+    if (s == name) return n;
+  return -1;
+}
+
+std::string ContentLibrary::layerName(int layer) const {
+  readBuild();
+  auto it = layers_.find(layer);
+  return it == layers_.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::string& name, Scene& into) {
+  readBuild();
+  auto it = files_.find(name);
+  if (it == files_.end()) return {"scene '" + name + "' is not in the build list"};
+  std::string file = "scenes/" + fs::path(it->second).filename().string();
+  file = it->second;
+  std::string path = dir_ + "/" + file, text, err;
+  if (!readFile(path, text)) return {path + ": cannot read the scene file"};
+  json j;
+  if (!parseJson(text, j, err)) return {path + ": " + err};
+  if (!j.is_object() || !j.contains("objects")) return {path + ": a scene file holds {\"objects\": [...]}"};
+  ContentBuilder b(engine, *this, path, into);
+  b.buildRoots(j["objects"]);
+  if (b.errors.empty()) b.setFields();
+  return b.errors;
+}
+
+GameObject* ContentLibrary::loadTemplate(Engine& engine, const std::string& name, std::vector<std::string>& errors) {
+  if (auto it = templates_.find(name); it != templates_.end()) {
+    Handle h{static_cast<uint32_t>(it->second & 0xffffffffu), static_cast<uint32_t>(it->second >> 32)};
+    if (auto* g = static_cast<GameObject*>(HandleTable::lookup(h))) return g;
+    templates_.erase(it);
+  }
+  if (!safeName(name) || name.find('/') != std::string::npos) {
+    errors.push_back("content: template name '" + name + "' leaves the templates folder");
+    return nullptr;
+  }
+  for (auto& n : loadingTemplates_)
+    if (n == name) {
+      errors.push_back("content: template '" + name + "' contains itself");
+      return nullptr;
+    }
+  std::string path = dir_ + "/templates/" + name + ".json", text, err;
+  if (!readFile(path, text)) {
+    errors.push_back("content: unknown template '" + name + "' (no " + path + ")");
+    return nullptr;
+  }
+  json j;
+  if (!parseJson(text, j, err)) {
+    errors.push_back(path + ": " + err);
+    return nullptr;
+  }
+  if (!j.is_object() || !j.contains("object")) {
+    errors.push_back(path + ": a template file holds {\"object\": {...}}");
+    return nullptr;
+  }
+  loadingTemplates_.push_back(name);
+  ContentBuilder b(engine, *this, path, *engine.templateScene_);
+  json list = json::array({j["object"]});
+  b.buildRoots(list);
+  if (b.errors.empty()) b.setFields();
+  loadingTemplates_.pop_back();
+  if (!b.errors.empty() || b.roots.empty()) {
+    for (GameObject* r : b.roots) engine.destroyNow(r);
+    errors.insert(errors.end(), b.errors.begin(), b.errors.end());
+    return nullptr;
+  }
+  GameObject* root = b.roots.front();
+  templates_[name] = (static_cast<uint64_t>(root->handle().gen) << 32) | root->handle().index;
+  return root;
+}
+
+const AudioClip* ContentLibrary::clip(const std::string& dir, const std::string& name, std::string& error) {
+  // Clips are read once per process and shared by every run.
+  static std::mutex m;
+  static std::map<std::string, std::unique_ptr<AudioClip>> cache;
+  std::lock_guard lock(m);
+  if (!safeName(name) || name.find('/') != std::string::npos) {
+    error = "clip name '" + name + "' leaves the clips folder";
+    return nullptr;
+  }
+  std::string path = dir + "/clips/" + name + ".wav";
+  if (auto it = cache.find(path); it != cache.end()) return it->second.get();
+  auto clip = AudioClip::loadWav(name, path, error);
+  if (!clip) {
+    if (!fs::exists(path)) error = "unknown clip '" + name + "' (no " + path + ")";
+    return nullptr;
+  }
+  return (cache[path] = std::move(clip)).get();
+}
+
+std::vector<std::string> ContentLibrary::templateNames() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir_ + "/templates", ec))
+    if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> ContentLibrary::checkAll(Engine& engine) {
+  std::vector<std::string> all;
+  readBuild();
+  if (order_.empty()) all.push_back(dir_ + "/build.json: no scenes in the build list");
+  for (auto& name : order_) {
+    Scene scratch;
+    scratch.name_ = name;
+    auto errs = buildScene(engine, name, scratch);
+    all.insert(all.end(), errs.begin(), errs.end());
+    for (GameObject* r : std::vector<GameObject*>(scratch.roots_)) engine.destroyNow(r);
+  }
+  for (auto& t : templateNames()) {
+    std::vector<std::string> errs;
+    loadTemplate(engine, t, errs);
+    for (auto& e : errs)
+      if (std::find(all.begin(), all.end(), e) == all.end()) all.push_back(e);
+  }
+  return all;
+}
+
+// --- layers --------------------------------------------------------------------------------------
+
+int Layers::nameToLayer(const std::string& name) { return Engine::current().content().layerOf(name); }
+std::string Layers::layerToName(int layer) { return Engine::current().content().layerName(layer); }
+uint32_t Layers::mask(std::initializer_list<const char*> names) {
+  uint32_t m = 0;
+  for (const char* n : names) {
+    int l = nameToLayer(n);
+    if (l >= 0) m |= 1u << l;
+  }
+  return m;
+}
+
+}  // namespace mp

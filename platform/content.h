@@ -1,0 +1,82 @@
+// Content: scenes, object templates, clips and the build list, as JSON files under one folder.
+//
+//   content/build.json        {"scenes": [{"name": "Main", "file": "scenes/main.json"}, ...],
+//                              "layers": {"8": "Parking"}, "tags": ["Player"]}
+//   content/scenes/*.json     {"objects": [OBJECT, ...]}
+//   content/templates/N.json  {"object": OBJECT}          (the template named N)
+//   content/clips/N.wav       the clip named N
+//
+//   OBJECT = {"name": "Pause", "tag": "Player", "layer": 8 or "Parking", "active": true,
+//             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//             "components": [{"type": "GameManager", "enabled": true, "fields": {...}}],
+//             "children": [OBJECT, ...]}
+//          | {"template": "Jeep", "name": ..., "active": ..., "position": ..., "rotation": ...,
+//             "scale": ..., "overrides": {"Body/Checker@Parker.RayLenth": 2, "@CarController.enabled": false}}
+//
+// Field values: numbers, booleans, texts; vectors [x, y, z]; colours [r, g, b(, a)]; enumerations
+// by name or number; lists as arrays; records as objects; clips by name; references as an object
+// path whose first name is a root object of the same file ("Canvas/Pause/Resume"), optionally with
+// a component ("Canvas/Pause@Button", "Audio@SoundSource[1]"), "template:Name" for a template, or
+// null. JSON may carry // and /* */ comments.
+//
+// Loading checks everything (unknown type, field, value type, dangling reference, a path leaving
+// the content folder) and fails as a whole, naming file, object path and field.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mp {
+
+class AudioClip;
+class Engine;
+class GameObject;
+class Scene;
+
+class ContentLibrary {
+ public:
+  explicit ContentLibrary(std::string dir);
+  ~ContentLibrary();
+  const std::string& dir() const { return dir_; }
+
+  /// Scene names in build order (empty, with the fault logged, when build.json is unreadable).
+  const std::vector<std::string>& buildOrder() const;
+  /// Creates the scene's objects into `into`, not yet woken. Returns every fault found.
+  std::vector<std::string> buildScene(Engine& engine, const std::string& name, Scene& into);
+  /// The template of that name, loaded on first use; nullptr with `errors` when it cannot be.
+  GameObject* loadTemplate(Engine& engine, const std::string& name, std::vector<std::string>& errors);
+  /// The clip of that name; nullptr with `error` when there is none.
+  static const AudioClip* clip(const std::string& dir, const std::string& name, std::string& error);
+  const AudioClip* clip(const std::string& name, std::string& error) const { return clip(dir_, name, error); }
+
+  std::vector<std::string> templateNames() const;
+  /// Loads every scene of the build list and every template; returns every fault.
+  std::vector<std::string> checkAll(Engine& engine);
+
+  /// Layer number of a layer name from build.json (-1 when unknown), and back.
+  int layerOf(const std::string& name) const;
+  std::string layerName(int layer) const;
+
+ private:
+  void readBuild() const;
+  std::string dir_;
+  mutable bool buildRead_ = false;
+  mutable std::vector<std::string> order_;
+  mutable std::map<std::string, std::string> files_;
+  mutable std::map<int, std::string> layers_;
+  std::map<std::string, uint64_t> templates_;  ///< name -> handle of the template root
+  std::vector<std::string> loadingTemplates_;  ///< guards against a template that contains itself
+};
+
+/// Named layers of the content, for game and engine code.
+class Layers {
+ public:
+  static int nameToLayer(const std::string& name);
+  static std::string layerToName(int layer);
+  /// A mask of the named layers.
+  static uint32_t mask(std::initializer_list<const char*> names);
+};
+
+}  // namespace mp

@@ -1,0 +1,767 @@
+#include "platform/engine.h"
+
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "platform/random.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace mp {
+namespace {
+Engine* gCurrent = nullptr;
+// Due times are compared with a small slack so that 180 frames of 1/60 s make 3 seconds.
+constexpr double kTimeSlack = 1e-7;
+}  // namespace
+
+Engine::Engine(EngineSettings settings, ProgressStore* store)
+    : settings_(std::move(settings)), store_(store), content_(std::make_unique<ContentLibrary>(settings_.contentDir)) {
+  assert(!gCurrent && "one engine at a time");
+  registerPlatformTypes();
+  gCurrent = this;
+  Types::resetStatics();
+  Random::seed(settings_.seed);
+  survivors_ = std::make_unique<Scene>();
+  survivors_->name_ = "DontDestroyOnLoad";
+  survivors_->survivors_ = true;
+  templateScene_ = std::make_unique<Scene>();
+  templateScene_->name_ = "Templates";
+  templateScene_->templates_ = true;
+  Log::setClock([this] { return LogClock{frameCount_, time_, unscaledTime_}; });
+  installStore(store_);
+}
+
+Engine::~Engine() {
+  // Tear down without running game callbacks into a half-destroyed world: every object goes, then
+  // the services that components registered with.
+  routines_.clear();
+  invokes_.clear();
+  for (auto& l : lists_) l.clear();
+  std::vector<GameObject*> roots;
+  for (auto& s : scenes_)
+    for (GameObject* r : s->roots_) roots.push_back(r);
+  for (GameObject* r : survivors_->roots_) roots.push_back(r);
+  for (GameObject* r : templateScene_->roots_) roots.push_back(r);
+  tearingDown_ = true;
+  for (GameObject* r : roots) destroyNow(r);
+  objects_.clear();
+  objectIndex_.clear();
+  serviceOrder_.clear();
+  services_.clear();
+  Log::setClock({});
+  installStore(nullptr);
+  gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+  assert(gCurrent && "no engine is running");
+  return *gCurrent;
+}
+
+bool Engine::exists() { return gCurrent != nullptr; }
+
+// --- frame ---------------------------------------------------------------------------------------
+
+void Engine::frame() { frame(settings_.frameTime); }
+
+void Engine::frame(double unscaledDt) {
+  inFrame_ = true;
+  ++frameCount_;
+  // 1. time
+  unscaledDeltaTime_ = unscaledDt;
+  unscaledTime_ += unscaledDt;
+  deltaTime_ = unscaledDt * timeScale_;
+  time_ += deltaTime_;
+
+  // 2. physics steps
+  if (timeScale_ > 0) {
+    fixedAccumulator_ += deltaTime_;
+    while (fixedAccumulator_ >= kFixedStep - kTimeSlack) {
+      fixedAccumulator_ -= kFixedStep;
+      auto& fixed = lists_[kFixed];
+      for (size_t i = 0; i < fixed.size(); ++i) {
+        Component* c = fixed[i];
+        if (c && c->started_) c->fixedUpdate();
+      }
+      for (Service* s : serviceOrder_) s->physicsStep(kFixedStep);
+    }
+  }
+  // 3. start steps
+  runStarts();
+  // 4. frame steps
+  auto& upd = lists_[kUpdate];
+  for (size_t i = 0; i < upd.size(); ++i) {
+    Component* c = upd[i];
+    if (c && c->started_) c->update();
+  }
+  for (Service* s : serviceOrder_) s->frameStep(deltaTime_, unscaledDeltaTime_);
+  // 5. delayed calls and routines
+  runDelayedCalls();
+  runRoutines(false);
+  // 6. late frame steps
+  auto& late = lists_[kLate];
+  for (size_t i = 0; i < late.size(); ++i) {
+    Component* c = late[i];
+    if (c && c->started_) c->lateUpdate();
+  }
+  // 7. draw and GUI pass
+  auto& gui = lists_[kGui];
+  for (size_t i = 0; i < gui.size(); ++i) {
+    Component* c = gui[i];
+    if (c && c->started_) c->onGui();
+  }
+  if (drawHook_) drawHook_();
+  // 8. end-of-frame waits
+  runRoutines(true);
+  // 9. destructions, then a pending scene load
+  flushDestroys();
+  if (pendingLoad_) {
+    std::string name = *pendingLoad_;
+    pendingLoad_.reset();
+    auto errors = loadNow(name);
+    for (auto& e : errors) Log::error(e);
+  }
+  compactLists();
+  inFrame_ = false;
+}
+
+void Engine::runStarts() {
+  std::vector<Handle> due;
+  due.swap(startQueue_);
+  for (Handle h : due) {
+    auto* c = static_cast<Component*>(HandleTable::lookup(h));
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || c->destroyQueued_) continue;
+    if (!c->isActiveAndEnabled()) continue;  // queued again when it comes back
+    c->started_ = true;
+    c->start();
+  }
+}
+
+void Engine::queueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  startQueue_.push_back(c.handle());
+}
+
+// --- lists -----------------------------------------------------------------------------------------
+
+void Engine::addToList(Component& c, List l) {
+  if (c.listSlot_[l] >= 0) return;
+  c.listSlot_[l] = static_cast<int32_t>(lists_[l].size());
+  lists_[l].push_back(&c);
+}
+
+void Engine::removeFromList(Component& c, List l) {
+  if (c.listSlot_[l] < 0) return;
+  lists_[l][static_cast<size_t>(c.listSlot_[l])] = nullptr;
+  c.listSlot_[l] = -1;
+  listsDirty_ = true;
+}
+
+void Engine::compactLists() {
+  if (!listsDirty_) return;
+  listsDirty_ = false;
+  for (int l = 0; l < kListCount; ++l) {
+    auto& v = lists_[l];
+    size_t w = 0;
+    for (size_t r = 0; r < v.size(); ++r) {
+      if (!v[r]) continue;
+      v[r]->listSlot_[l] = static_cast<int32_t>(w);
+      v[w++] = v[r];
+    }
+    v.resize(w);
+  }
+}
+
+void Engine::setListMembership(Component& c) {
+  bool on = c.awoken_ && !c.destroyQueued_ && c.isActiveAndEnabled();
+  uint32_t cb = c.type().callbacks;
+  const std::pair<List, uint32_t> kinds[] = {
+      {kUpdate, kHasUpdate}, {kLate, kHasLateUpdate}, {kFixed, kHasFixedUpdate}, {kGui, kHasOnGui}};
+  for (auto [l, bit] : kinds) {
+    if (on && (cb & bit)) addToList(c, l);
+    else removeFromList(c, l);
+  }
+}
+
+// --- activation ------------------------------------------------------------------------------------
+
+void Engine::componentAdded(Component& c) {
+  if (!c.object_->activeInHierarchy_) return;
+  c.awoken_ = true;
+  c.awake();
+  if (c.enabled_ && c.object_->activeInHierarchy_ && !c.destroyQueued_) {
+    c.onEnable();
+    queueStart(c);
+  }
+  setListMembership(c);
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+  if (!c.awoken_ || !c.object_->activeInHierarchy_ || c.destroyQueued_) return;
+  if (c.enabled_) {
+    c.onEnable();
+    queueStart(c);
+  } else {
+    c.onDisable();
+  }
+  setListMembership(c);
+}
+
+void Engine::objectActivated(GameObject& o, bool on) {
+  if (on) {
+    wakeTree(o);
+  } else {
+    deactivateTree(o);
+  }
+}
+
+void Engine::wakeTree(GameObject& o) {
+  bool parentActive = !o.transform_.parent_ || o.transform_.parent_->owner_.activeInHierarchy_;
+  if (!o.activeSelf_ || !parentActive || o.isTemplate_ || o.activeInHierarchy_) return;
+  o.activeInHierarchy_ = true;
+  // Components first (wake, then enable, per component), then the children, as the tree is laid out.
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
+    if (!o.activeInHierarchy_) return;  // a callback switched the object off again
+    if (c->destroyQueued_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->awake();
+    }
+    if (c->enabled_ && o.activeInHierarchy_ && !c->destroyQueued_) {
+      c->onEnable();
+      queueStart(*c);
+    }
+    setListMembership(*c);
+  }
+  std::vector<Transform*> kids = o.transform_.children_;
+  for (Transform* t : kids) {
+    if (!o.activeInHierarchy_) return;
+    wakeTree(t->owner_);
+  }
+}
+
+void Engine::deactivateTree(GameObject& o) {
+  if (!o.activeInHierarchy_) return;
+  o.activeInHierarchy_ = false;
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
+    if (c->awoken_ && c->enabled_ && !c->destroyQueued_) c->onDisable();
+    setListMembership(*c);
+    stopRoutine(*c, {}, true);  // routines end when their object is switched off
+  }
+  std::vector<Transform*> kids = o.transform_.children_;
+  for (Transform* t : kids) deactivateTree(t->owner_);
+}
+
+// --- delayed calls ---------------------------------------------------------------------------------
+
+void Engine::invoke(Component& c, std::string_view op, double delay, double rate) {
+  const OperationInfo* info = c.type().operation(op, 0);
+  if (!info) {
+    Log::warning("Trying to invoke '" + std::string(op) + "' on " + c.toString() + ": no such operation");
+    return;
+  }
+  invokes_.push_back({c.handle(), std::string(op), info, time_ + std::max(0.0, delay), rate, frameCount_, invokeSeq_++});
+}
+
+void Engine::cancelInvoke(const Component& c, std::string_view op, bool all) {
+  for (auto& d : invokes_)
+    if (d.owner == c.handle() && (all || d.op == op)) d.dead = true;
+}
+
+bool Engine::isInvoking(const Component& c, std::string_view op) const {
+  for (auto& d : invokes_)
+    if (!d.dead && d.owner == c.handle() && (op.empty() || d.op == op)) return true;
+  return false;
+}
+
+void Engine::runDelayedCalls() {
+  // Due calls run in order of their due time, then of their scheduling.
+  std::vector<size_t> due;
+  for (size_t i = 0; i < invokes_.size(); ++i) {
+    const DelayedCall& d = invokes_[i];
+    if (!d.dead && d.frame < frameCount_ && time_ + kTimeSlack >= d.due) due.push_back(i);
+  }
+  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
+    const auto &x = invokes_[a], &y = invokes_[b];
+    return x.due != y.due ? x.due < y.due : x.seq < y.seq;
+  });
+  for (size_t i : due) {
+    DelayedCall& d = invokes_[i];
+    if (d.dead) continue;
+    auto* c = static_cast<Component*>(HandleTable::lookup(d.owner));
+    if (!c || c->destroyQueued_) {
+      d.dead = true;
+      continue;
+    }
+    const OperationInfo* info = d.info;
+    if (d.rate < 0) {
+      d.dead = true;
+    } else {
+      d.due += d.rate > 0 ? d.rate : deltaTime_;
+      d.frame = frameCount_;
+    }
+    info->call(c, {});  // may schedule or cancel calls: `d` is not used after this
+  }
+  std::erase_if(invokes_, [](const DelayedCall& d) {
+    return d.dead || !HandleTable::lookup(d.owner);
+  });
+}
+
+// --- routines --------------------------------------------------------------------------------------
+
+void Engine::startRoutine(Component& c, std::string_view name, Routine r) {
+  if (!r.valid()) return;
+  if (!c.object_->activeInHierarchy_) {
+    Log::warning("Routine '" + std::string(name) + "' couldn't be started because " + c.object_->toString() +
+                 " is inactive");
+    return;
+  }
+  auto e = std::make_unique<RoutineEntry>();
+  e->owner = c.handle();
+  e->name = std::string(name);
+  e->routine = std::move(r);
+  RoutineEntry* raw = e.get();
+  routines_.push_back(std::move(e));
+  resumeRoutine(*raw);
+}
+
+void Engine::resumeRoutine(RoutineEntry& r) {
+  ++routineDepth_;
+  bool alive = r.routine.resume();
+  --routineDepth_;
+  if (!alive) {
+    r.dead = true;
+    return;
+  }
+  const WaitRequest& w = r.routine.wait();
+  r.wait = w.kind == WaitKind::None ? WaitKind::NextFrame : w.kind;
+  r.frame = frameCount_;
+  r.due = w.kind == WaitKind::ScaledSeconds ? time_ + w.seconds
+          : w.kind == WaitKind::RealSeconds ? unscaledTime_ + w.seconds
+                                            : 0;
+}
+
+void Engine::stopRoutine(const Component& c, std::string_view name, bool all) {
+  for (auto& r : routines_)
+    if (r->owner == c.handle() && (all || r->name == name)) r->dead = true;
+}
+
+void Engine::runRoutines(bool endOfFrame) {
+  size_t n = routines_.size();
+  std::vector<RoutineEntry*> due;
+  for (size_t i = 0; i < n; ++i) {
+    RoutineEntry* r = routines_[i].get();
+    if (r->dead) continue;
+    bool ready = false;
+    if (endOfFrame) {
+      ready = r->wait == WaitKind::EndOfFrame;
+    } else if (r->frame < frameCount_) {
+      switch (r->wait) {
+        case WaitKind::ScaledSeconds: ready = time_ + kTimeSlack >= r->due; break;
+        case WaitKind::RealSeconds: ready = unscaledTime_ + kTimeSlack >= r->due; break;
+        case WaitKind::NextFrame: ready = true; break;
+        default: break;
+      }
+    }
+    if (ready) due.push_back(r);
+  }
+  for (RoutineEntry* r : due) {
+    if (r->dead) continue;
+    auto* c = static_cast<Component*>(HandleTable::lookup(r->owner));
+    if (!c || !c->object_->activeInHierarchy_) {
+      r->dead = true;
+      continue;
+    }
+    resumeRoutine(*r);
+  }
+  if (routineDepth_ == 0) {
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
+      return r->dead || !HandleTable::lookup(r->owner);
+    });
+  }
+}
+
+// --- objects ---------------------------------------------------------------------------------------
+
+Scene* Engine::sceneForNew() const {
+  if (active_) return active_;
+  return survivors_.get();
+}
+
+GameObject* Engine::newObject(std::string name, Scene* scene) {
+  auto o = std::make_unique<GameObject>(std::move(name), scene);
+  GameObject* raw = o.get();
+  objectIndex_[raw] = objects_.size();
+  objects_.push_back(std::move(o));
+  if (scene) scene->roots_.push_back(raw);
+  if (scene && scene->templates_) raw->isTemplate_ = true;
+  return raw;
+}
+
+GameObject* Engine::createObject(std::string name, Scene* scene) {
+  GameObject* o = newObject(std::move(name), scene ? scene : sceneForNew());
+  wakeTree(*o);
+  return o;
+}
+
+GameObject* Engine::copyTree(const GameObject& src, Transform* parent, Scene* scene,
+                             std::unordered_map<uint32_t, Handle>& map,
+                             std::vector<std::pair<Component*, const Component*>>& pairs) {
+  GameObject* o = newObject(src.name_, parent ? nullptr : scene);
+  o->isTemplate_ = scene && scene->templates_;
+  o->scene_ = parent ? parent->owner_.scene_ : scene;
+  if (parent) {
+    o->transform_.parent_ = parent;
+    parent->children_.push_back(&o->transform_);
+  }
+  o->tag_ = src.tag_;
+  o->layer_ = src.layer_;
+  o->activeSelf_ = src.activeSelf_;
+  o->transform_.localPosition_ = src.transform_.localPosition_;
+  o->transform_.localRotation_ = src.transform_.localRotation_;
+  o->transform_.localScale_ = src.transform_.localScale_;
+  map[src.handle().index] = o->handle();
+  for (auto& sc : src.components_) {
+    if (sc->destroyQueued_ || !sc->type_->factory) continue;
+    std::unique_ptr<Component> c = sc->type_->factory();
+    c->object_ = o;
+    c->type_ = sc->type_;
+    c->enabled_ = sc->enabled_;
+    map[sc->handle().index] = c->handle();
+    pairs.emplace_back(c.get(), sc.get());
+    o->components_.push_back(std::move(c));
+  }
+  for (Transform* t : src.transform_.children_) copyTree(t->owner_, &o->transform_, scene, map, pairs);
+  return o;
+}
+
+GameObject* Engine::copyInto(const GameObject& original, Transform* parent, Scene* scene) {
+  std::unordered_map<uint32_t, Handle> map;
+  std::vector<std::pair<Component*, const Component*>> pairs;
+  GameObject* root = copyTree(original, parent, scene, map, pairs);
+  RefRemap remap = [&map](Handle h) {
+    auto it = map.find(h.index);
+    return it != map.end() && HandleTable::lookup(h) ? it->second : h;
+  };
+  for (auto& [dst, src] : pairs) {
+    for (const FieldInfo* f : src->type_->allFields()) {
+      if (!f->copied) continue;
+      if (f->address) {
+        f->desc->copy(f->address(dst), f->address(const_cast<Component*>(src)), remap);
+      } else if (f->getter && f->setter) {
+        Value v = f->getter(src);
+        if (v.kind() == Value::Kind::Ref) v = Value::ref(remap(v.asRef()));
+        f->setter(dst, v);
+      }
+    }
+  }
+  return root;
+}
+
+GameObject* Engine::instantiate(const GameObject& original, Transform* parent) {
+  GameObject* o = copyInto(original, parent, parent ? parent->owner_.scene_ : sceneForNew());
+  if (!parent) {
+    o->transform_.localPosition_ = original.transform_.position();
+    o->transform_.localRotation_ = original.transform_.rotation();
+  }
+  wakeTree(*o);
+  return o;
+}
+
+GameObject* Engine::instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                                Transform* parent) {
+  GameObject* o = copyInto(original, parent, parent ? parent->owner_.scene_ : sceneForNew());
+  o->transform_.setPosition(position);
+  o->transform_.setRotation(rotation);
+  wakeTree(*o);
+  return o;
+}
+
+void Engine::destroy(GameObject* object, double delay) {
+  if (!object || object->destroyQueued_) return;
+  if (delay > 0) {
+    timedDestroys_.push_back({object->handle(), time_ + delay});
+    return;
+  }
+  object->destroyQueued_ = true;
+  destroyQueue_.push_back(object->handle());
+}
+
+void Engine::destroy(Component* component) {
+  if (!component || component->destroyQueued_) return;
+  componentDestroyQueue_.push_back(component->handle());
+}
+
+void Engine::flushDestroys() {
+  for (auto& t : timedDestroys_) {
+    if (time_ + kTimeSlack >= t.due) {
+      if (auto* o = static_cast<GameObject*>(HandleTable::lookup(t.object))) destroy(o);
+      t.object = {};
+    }
+  }
+  std::erase_if(timedDestroys_, [](const TimedDestroy& t) { return !HandleTable::lookup(t.object); });
+  // Destruction callbacks may queue more destruction: keep going until the queues are empty.
+  while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+    std::vector<Handle> comps;
+    comps.swap(componentDestroyQueue_);
+    for (Handle h : comps)
+      if (auto* c = static_cast<Component*>(HandleTable::lookup(h))) destroyComponentNow(c);
+    std::vector<Handle> objs;
+    objs.swap(destroyQueue_);
+    for (Handle h : objs)
+      if (auto* o = static_cast<GameObject*>(HandleTable::lookup(h))) destroyNow(o);
+  }
+}
+
+void Engine::destroyComponentNow(Component* c) {
+  GameObject& o = *c->object_;
+  if (c->awoken_ && c->enabled_ && o.activeInHierarchy_ && !tearingDown_) c->onDisable();
+  c->destroyQueued_ = true;
+  setListMembership(*c);
+  if (c->awoken_ && !tearingDown_) c->onDestroy();
+  stopRoutine(*c, {}, true);
+  cancelInvoke(*c, {}, true);
+  auto& v = o.components_;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i].get() == c) {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+}
+
+void Engine::destroyNow(GameObject* o) {
+  // Callbacks first, for the whole subtree, while every object still exists.
+  std::vector<GameObject*> subtree;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    subtree.push_back(g);
+    for (Transform* t : g->transform_.children_) collect(&t->owner_);
+  };
+  collect(o);
+  if (!tearingDown_) {
+    if (o->activeInHierarchy_) deactivateTree(*o);
+    for (GameObject* g : subtree) {
+      g->destroyQueued_ = true;
+      for (size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        c->destroyQueued_ = true;
+        setListMembership(*c);
+        if (c->awoken_) c->onDestroy();
+      }
+    }
+  } else {
+    for (GameObject* g : subtree)
+      for (auto& c : g->components_) setListMembership(*c);
+  }
+  // A callback may have destroyed part of the subtree already (it was only queued) or moved it.
+  if (!HandleTable::lookup(o->handle())) return;
+  Transform& t = o->transform_;
+  if (t.parent_) {
+    auto& sib = t.parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
+    t.parent_ = nullptr;
+  } else if (o->scene_) {
+    auto& roots = o->scene_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), o), roots.end());
+  }
+  // Free bottom-up.
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    GameObject* g = *it;
+    auto found = objectIndex_.find(g);
+    if (found == objectIndex_.end()) continue;
+    size_t idx = found->second;
+    objectIndex_.erase(found);
+    if (idx != objects_.size() - 1) {
+      std::swap(objects_[idx], objects_.back());
+      objectIndex_[objects_[idx].get()] = idx;
+    }
+    g->components_.clear();
+    objects_.pop_back();
+  }
+}
+
+void Engine::keepAcrossLoads(GameObject* object) {
+  if (!object) return;
+  GameObject* root = &object->transform_.root()->owner_;
+  if (root->scene_ == survivors_.get() || !root->scene_ || root->scene_->templates_) return;
+  auto& roots = root->scene_->roots_;
+  roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+  survivors_->roots_.push_back(root);
+  std::function<void(GameObject&)> move = [&](GameObject& g) {
+    g.scene_ = survivors_.get();
+    for (Transform* t : g.transform_.children_) move(t->owner_);
+  };
+  move(*root);
+}
+
+GameObject* Engine::loadTemplate(const std::string& name) {
+  std::vector<std::string> errors;
+  GameObject* t = content_->loadTemplate(*this, name, errors);
+  for (auto& e : errors) Log::error(e);
+  return t;
+}
+
+// --- searches --------------------------------------------------------------------------------------
+
+std::vector<GameObject*> Engine::allRoots() const {
+  std::vector<GameObject*> out;
+  for (auto& s : scenes_) out.insert(out.end(), s->roots_.begin(), s->roots_.end());
+  out.insert(out.end(), survivors_->roots_.begin(), survivors_->roots_.end());
+  return out;
+}
+
+void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
+  std::function<void(GameObject&)> walk = [&](GameObject& g) {
+    fn(g);
+    for (Transform* t : g.transform_.children_) walk(t->owner_);
+  };
+  for (GameObject* r : allRoots()) walk(*r);
+}
+
+namespace {
+template <class F>
+bool walkUntil(GameObject& g, const F& f) {
+  if (f(g)) return true;
+  for (Transform* t : g.transform().children())
+    if (walkUntil(t->gameObject(), f)) return true;
+  return false;
+}
+}  // namespace
+
+Component* Engine::findObjectOfType(const TypeInfo& type, bool includeInactive) const {
+  Component* found = nullptr;
+  for (GameObject* r : allRoots()) {
+    if (walkUntil(*r, [&](GameObject& g) {
+          if (!includeInactive && !g.activeInHierarchy()) return false;
+          found = g.getComponent(type);
+          return found != nullptr;
+        }))
+      break;
+  }
+  return found;
+}
+
+std::vector<Component*> Engine::findObjectsOfType(const TypeInfo& type, bool includeInactive) const {
+  std::vector<Component*> out;
+  forEachObject([&](GameObject& g) {
+    if (!includeInactive && !g.activeInHierarchy()) return;
+    for (auto& c : g.components())
+      if (!c->destroyQueued_ && c->type().isA(&type)) out.push_back(c.get());
+  });
+  return out;
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  for (GameObject* r : allRoots())
+    if (walkUntil(*r, [&](GameObject& g) {
+          if (g.activeInHierarchy() && g.tag() == tag) found = &g;
+          return found != nullptr;
+        }))
+      break;
+  return found;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  forEachObject([&](GameObject& g) {
+    if (g.activeInHierarchy() && g.tag() == tag) out.push_back(&g);
+  });
+  return out;
+}
+
+GameObject* Engine::find(std::string_view name) const {
+  GameObject* found = nullptr;
+  for (GameObject* r : allRoots())
+    if (walkUntil(*r, [&](GameObject& g) {
+          if (g.activeInHierarchy() && g.name() == name) found = &g;
+          return found != nullptr;
+        }))
+      break;
+  return found;
+}
+
+// --- scenes ----------------------------------------------------------------------------------------
+
+const std::vector<std::string>& Engine::buildOrder() const { return content_->buildOrder(); }
+
+int Engine::buildIndexOf(const std::string& name) const {
+  const auto& order = buildOrder();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool Engine::requestLoad(const std::string& name) {
+  if (buildIndexOf(name) < 0) {
+    Log::error("Scene '" + name + "' couldn't be loaded because it is not in the build list");
+    return false;
+  }
+  pendingLoad_ = name;
+  return true;
+}
+
+bool Engine::requestLoad(int buildIndex) {
+  const auto& order = buildOrder();
+  if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= order.size()) {
+    Log::error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded because it is not in the build list");
+    return false;
+  }
+  pendingLoad_ = order[static_cast<size_t>(buildIndex)];
+  return true;
+}
+
+void Engine::unloadScenes() {
+  for (auto& s : scenes_) {
+    std::vector<GameObject*> roots = s->roots_;
+    for (GameObject* r : roots)
+      if (HandleTable::lookup(r->handle())) destroyNow(r);
+  }
+  scenes_.clear();
+  active_ = nullptr;
+}
+
+std::vector<std::string> Engine::loadNow(const std::string& name) {
+  int index = buildIndexOf(name);
+  if (index < 0) return {"scene '" + name + "' is not in the build list"};
+  pendingLoad_.reset();
+  // Parse and check the new scene into a holding scene first, so that bad content leaves the
+  // running game as it was.
+  auto scene = std::make_unique<Scene>();
+  scene->name_ = name;
+  scene->buildIndex_ = index;
+  std::vector<std::string> errors = content_->buildScene(*this, name, *scene);
+  if (!errors.empty()) {
+    for (GameObject* r : std::vector<GameObject*>(scene->roots_)) destroyNow(r);
+    return errors;
+  }
+  unloadScenes();
+  Scene* raw = scene.get();
+  scenes_.push_back(std::move(scene));
+  active_ = raw;
+  for (GameObject* r : std::vector<GameObject*>(raw->roots_))
+    if (HandleTable::lookup(r->handle())) wakeTree(*r);
+  for (Service* s : serviceOrder_) s->sceneLoaded(*raw);
+  return {};
+}
+
+void Engine::installStore(ProgressStore* store) { Prefs::setCurrent(store); }
+
+int Scenes::activeBuildIndex() {
+  const Scene* s = Engine::current().activeScene();
+  return s ? s->buildIndex() : -1;
+}
+
+std::string Scenes::activeName() {
+  const Scene* s = Engine::current().activeScene();
+  return s ? s->name() : std::string();
+}
+
+}  // namespace mp

@@ -1,0 +1,338 @@
+// The engine: owns every object and component of a run, advances time and runs the frame.
+//
+// One frame, in this order:
+//   1. advance time: unscaled step (real in the window, the fixed frame time headless);
+//      scaled step = unscaled step x time scale;
+//   2. physics steps (0.02 s of scaled time each, as many as the accumulator holds; none while the
+//      time scale is 0): fixedUpdate() of every component, then each service's simulation, which
+//      hands out trigger entries after the step;
+//   3. start() of components due to start;
+//   4. update();
+//   5. delayed calls and routines that are due (scaled and real waits, next-frame waits);
+//   6. lateUpdate();
+//   7. the draw and GUI pass (onGui(), then the front end's draw hook);
+//   8. end-of-frame waits;
+//   9. destructions that are due, then a pending scene load (old scenes go, the new scene's
+//      objects are created and woken; their start() runs in the next frame).
+//
+// Anything scheduled during a frame (a 0-second delayed call, any wait) runs at the earliest on
+// the next frame. Game code reaches the engine of the run through the static fronts below
+// (Time, Scenes, Objects).
+#pragma once
+
+#include "platform/component.h"
+#include "platform/object.h"
+#include "platform/records.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace mp {
+
+class ProgressStore;
+class ContentLibrary;
+class Engine;
+
+/// One loaded scene (or the scene of surviving objects).
+class Scene {
+ public:
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  bool isSurvivors() const { return survivors_; }
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class GameObject;
+  friend class ContentBuilder;
+  friend class ContentLibrary;
+  std::string name_;
+  int buildIndex_ = -1;
+  bool survivors_ = false;
+  bool templates_ = false;
+  std::vector<GameObject*> roots_;
+};
+
+/// A subsystem that takes part in the frame (physics, navigation, audio mixing). Services are made
+/// on first use and live as long as the engine.
+class Service {
+ public:
+  virtual ~Service() = default;
+  /// One physics step of `dt` scaled seconds, after every fixedUpdate().
+  virtual void physicsStep(double dt) { (void)dt; }
+  /// After the frame's update, before late update (for agents and movers that follow input).
+  virtual void frameStep(double dt, double unscaledDt) { (void)dt, (void)unscaledDt; }
+  /// A scene finished loading and waking (navigation bakes here).
+  virtual void sceneLoaded(Scene& scene) { (void)scene; }
+};
+
+struct EngineSettings {
+  std::string contentDir = MP_CONTENT_DIR;
+  double frameTime = 1.0 / 60.0;  ///< unscaled duration of a headless frame
+  uint64_t seed = 0;
+  float screenWidth = 1280, screenHeight = 720;
+};
+
+class Engine {
+ public:
+  /// Makes this engine the current one; the store stays owned by the caller (a restart keeps it).
+  Engine(EngineSettings settings, ProgressStore* store);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine of the run. Only valid while one exists.
+  static Engine& current();
+  static bool exists();
+
+  // --- frame -----------------------------------------------------------------------------------
+  /// Runs one frame of the fixed frame time.
+  void frame();
+  /// Runs one frame of `unscaledDt` real seconds.
+  void frame(double unscaledDt);
+  void setFrameTime(double dt) { settings_.frameTime = dt; }
+  double frameTime() const { return settings_.frameTime; }
+  /// Called in step 7 of every frame (the window draws here).
+  void setDrawHook(std::function<void()> hook) { drawHook_ = std::move(hook); }
+  const EngineSettings& settings() const { return settings_; }
+  void setScreenSize(float w, float h) { settings_.screenWidth = w, settings_.screenHeight = h; }
+
+  // --- time ------------------------------------------------------------------------------------
+  double time() const { return time_; }
+  double unscaledTime() const { return unscaledTime_; }
+  double deltaTime() const { return deltaTime_; }
+  double unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double timeScale() const { return timeScale_; }
+  void setTimeScale(double s) { timeScale_ = s < 0 ? 0 : s; }
+  int64_t frameCount() const { return frameCount_; }
+  static constexpr double kFixedStep = 0.02;
+
+  // --- scenes ----------------------------------------------------------------------------------
+  /// Scene names in build order, from the content's build list.
+  const std::vector<std::string>& buildOrder() const;
+  int buildIndexOf(const std::string& name) const;
+  /// Asks for a scene load; it happens at the end of this frame (step 9). False for an unknown scene.
+  bool requestLoad(const std::string& name);
+  bool requestLoad(int buildIndex);
+  /// Loads at once (outside a frame): old scenes go, the new one is created and woken. Returns the
+  /// content errors, empty on success; on error nothing of the new scene is kept.
+  std::vector<std::string> loadNow(const std::string& name);
+  Scene* activeScene() const { return active_; }
+  const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+  Scene& survivors() { return *survivors_; }
+  bool loadPending() const { return pendingLoad_.has_value(); }
+
+  // --- objects ---------------------------------------------------------------------------------
+  /// A new, empty, active object at the root of the active scene (or `scene`).
+  GameObject* createObject(std::string name, Scene* scene = nullptr);
+  /// A copy of `original` (an object template or any object) with its components and children;
+  /// woken and enabled at once when it ends up active.
+  GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
+  GameObject* instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                          Transform* parent = nullptr);
+  /// Destroyed at the end of the frame (or after `delay` scaled seconds).
+  void destroy(GameObject* object, double delay = 0);
+  void destroy(Component* component);
+  /// Keeps the object's root across scene loads.
+  void keepAcrossLoads(GameObject* object);
+  /// The object template of that name from the content's templates, loaded on first use.
+  GameObject* loadTemplate(const std::string& name);
+
+  /// Roots of every loaded scene then of surviving objects, in order.
+  std::vector<GameObject*> allRoots() const;
+  /// Calls fn on every object of the loaded scenes and survivors, depth first, in hierarchy order.
+  void forEachObject(const std::function<void(GameObject&)>& fn) const;
+  Component* findObjectOfType(const TypeInfo& type, bool includeInactive = false) const;
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    const TypeInfo* t = Types::of<T>();
+    return t ? static_cast<T*>(findObjectOfType(*t, includeInactive)) : nullptr;
+  }
+  std::vector<Component*> findObjectsOfType(const TypeInfo& type, bool includeInactive = false) const;
+  /// The first active object with that tag, in hierarchy order.
+  GameObject* findWithTag(std::string_view tag) const;
+  std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  /// The first active object of that name.
+  GameObject* find(std::string_view name) const;
+  size_t liveObjectCount() const { return objects_.size(); }
+
+  // --- services and records ----------------------------------------------------------------------
+  template <class S>
+  S& service() {
+    auto it = services_.find(std::type_index(typeid(S)));
+    if (it == services_.end()) {
+      auto s = std::make_unique<S>();
+      S& ref = *s;
+      serviceOrder_.push_back(s.get());
+      services_.emplace(std::type_index(typeid(S)), std::move(s));
+      return ref;
+    }
+    return static_cast<S&>(*it->second);
+  }
+  template <class S>
+  S* findService() const {
+    auto it = services_.find(std::type_index(typeid(S)));
+    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+  RunRecords& records() { return records_; }
+  ProgressStore* store() const { return store_; }
+  ContentLibrary& content() { return *content_; }
+
+  // --- used by components and objects ----------------------------------------------------------
+  void componentEnabledChanged(Component& c);
+  void objectActivated(GameObject& o, bool on);
+  void componentAdded(Component& c);
+  void invoke(Component& c, std::string_view op, double delay, double rate);
+  void cancelInvoke(const Component& c, std::string_view op, bool all);
+  bool isInvoking(const Component& c, std::string_view op) const;
+  void startRoutine(Component& c, std::string_view name, Routine r);
+  void stopRoutine(const Component& c, std::string_view name, bool all);
+  size_t routineCount() const { return routines_.size(); }
+  size_t delayedCallCount() const { return invokes_.size(); }
+
+ private:
+  friend class ContentLibrary;
+  friend class ContentBuilder;
+  enum List { kUpdate, kLate, kFixed, kGui, kListCount };
+  struct DelayedCall {
+    Handle owner;
+    std::string op;
+    const OperationInfo* info;
+    double due;
+    double rate;  ///< < 0: once
+    int64_t frame;
+    uint64_t seq;
+    bool dead = false;
+  };
+  struct RoutineEntry {
+    Handle owner;
+    Handle object;
+    std::string name;
+    Routine routine;
+    WaitKind wait = WaitKind::None;
+    double due = 0;
+    int64_t frame = 0;
+    bool dead = false;
+  };
+  struct TimedDestroy {
+    Handle object;
+    double due;
+  };
+
+  GameObject* newObject(std::string name, Scene* scene);
+  void adopt(GameObject* o, Scene* scene);
+  void wakeTree(GameObject& root);
+  void deactivateTree(GameObject& o);
+  void setListMembership(Component& c);
+  void addToList(Component& c, List l);
+  void removeFromList(Component& c, List l);
+  void compactLists();
+  void queueStart(Component& c);
+  void runStarts();
+  void runDelayedCalls();
+  void runRoutines(bool endOfFrame);
+  void resumeRoutine(RoutineEntry& r);
+  void flushDestroys();
+  void destroyNow(GameObject* o);
+  void destroyComponentNow(Component* c);
+  void unloadScenes();
+  void finishLoad(Scene* scene);
+  GameObject* copyTree(const GameObject& src, Transform* parent, Scene* scene,
+                       std::unordered_map<uint32_t, Handle>& map, std::vector<std::pair<Component*, const Component*>>& pairs);
+  Scene* sceneForNew() const;
+  GameObject* copyInto(const GameObject& original, Transform* parent, Scene* scene);
+  void installStore(ProgressStore* store);
+
+  EngineSettings settings_;
+  ProgressStore* store_;
+  std::unique_ptr<ContentLibrary> content_;
+  std::function<void()> drawHook_;
+
+  double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
+  double fixedAccumulator_ = 0;
+  int64_t frameCount_ = 0;
+  bool inFrame_ = false;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::unordered_map<GameObject*, size_t> objectIndex_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::unique_ptr<Scene> survivors_;
+  std::unique_ptr<Scene> templateScene_;
+  Scene* active_ = nullptr;
+  std::optional<std::string> pendingLoad_;
+
+  std::vector<Component*> lists_[kListCount];
+  bool listsDirty_ = false;
+  std::vector<Handle> startQueue_;
+  std::vector<DelayedCall> invokes_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<Handle> destroyQueue_;
+  std::vector<Handle> componentDestroyQueue_;
+  uint64_t invokeSeq_ = 0;
+  int routineDepth_ = 0;
+  bool tearingDown_ = false;
+  std::vector<TimedDestroy> timedDestroys_;
+
+  std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+  std::vector<Service*> serviceOrder_;
+  RunRecords records_;
+};
+
+/// Game time, as the current engine keeps it.
+class Time {
+ public:
+  static double time() { return Engine::current().time(); }
+  static double unscaledTime() { return Engine::current().unscaledTime(); }
+  /// Scaled duration of the last frame; 0 while the time scale is 0.
+  static float deltaTime() { return static_cast<float>(Engine::current().deltaTime()); }
+  static float unscaledDeltaTime() { return static_cast<float>(Engine::current().unscaledDeltaTime()); }
+  static float fixedDeltaTime() { return static_cast<float>(Engine::kFixedStep); }
+  static float timeScale() { return static_cast<float>(Engine::current().timeScale()); }
+  static void setTimeScale(float s) { Engine::current().setTimeScale(s); }
+  static int64_t frameCount() { return Engine::current().frameCount(); }
+};
+
+/// Scene loading for game code; loads happen at the end of the frame.
+class Scenes {
+ public:
+  static void load(const std::string& name) { Engine::current().requestLoad(name); }
+  static void load(int buildIndex) { Engine::current().requestLoad(buildIndex); }
+  static const Scene* active() { return Engine::current().activeScene(); }
+  static int activeBuildIndex();
+  static std::string activeName();
+  static int count() { return static_cast<int>(Engine::current().buildOrder().size()); }
+};
+
+/// Object copies, destruction and searches for game code.
+class Objects {
+ public:
+  static GameObject* instantiate(const GameObject& original, Transform* parent = nullptr) {
+    return Engine::current().instantiate(original, parent);
+  }
+  static GameObject* instantiate(const GameObject& original, const Vec3& p, const Quat& q, Transform* parent = nullptr) {
+    return Engine::current().instantiate(original, p, q, parent);
+  }
+  static void destroy(GameObject* o, double delay = 0) { Engine::current().destroy(o, delay); }
+  static void destroy(Component* c) { Engine::current().destroy(c); }
+  static void keepAcrossLoads(GameObject* o) { Engine::current().keepAcrossLoads(o); }
+  static GameObject* loadTemplate(const std::string& name) { return Engine::current().loadTemplate(name); }
+  template <class T>
+  static T* findObjectOfType(bool includeInactive = false) {
+    return Engine::current().findObjectOfType<T>(includeInactive);
+  }
+  static GameObject* findWithTag(std::string_view tag) { return Engine::current().findWithTag(tag); }
+  static GameObject* find(std::string_view name) { return Engine::current().find(name); }
+};
+
+/// Registers the engine's own component classes, once per process (safe to call again).
+void registerPlatformTypes();
+
+}  // namespace mp

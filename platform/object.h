@@ -1,0 +1,176 @@
+// Scene objects and their transforms. An object has a name, a tag, a layer, its own active flag,
+// a transform and components; the engine owns every object. Activating and deactivating an object
+// switches it and its children on and off.
+#pragma once
+
+#include "platform/handle.h"
+#include "platform/math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mp {
+
+class Component;
+class GameObject;
+class Scene;
+struct TypeInfo;
+
+/// Position, rotation and scale of an object, relative to its parent.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+
+  GameObject& gameObject() const { return owner_; }
+  Transform* parent() const { return parent_; }
+  /// Re-parents, keeping the world position and rotation when `keepWorld` is set.
+  void setParent(Transform* parent, bool keepWorld = true);
+  size_t childCount() const { return children_.size(); }
+  Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  const std::vector<Transform*>& children() const { return children_; }
+  /// The child object of that name (a path with '/' walks down), or nullptr.
+  Transform* find(std::string_view path) const;
+  /// Index among the parent's children (or among the scene's roots).
+  size_t siblingIndex() const;
+  Transform* root();
+
+  Vec3 position() const;
+  void setPosition(const Vec3& p);
+  Quat rotation() const;
+  void setRotation(const Quat& q);
+  Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
+  void setEulerAngles(const Vec3& e) { setRotation(math::euler(e)); }
+  /// Scale of the object in the world, ignoring rotation of parents (product of local scales).
+  Vec3 lossyScale() const;
+
+  const Vec3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+  const Quat& localRotation() const { return localRotation_; }
+  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
+  void setLocalEulerAngles(const Vec3& e) { localRotation_ = math::euler(e); }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalScale(const Vec3& s) { localScale_ = s; }
+
+  Vec3 forward() const { return rotation() * math::kForward; }
+  Vec3 right() const { return rotation() * math::kRight; }
+  Vec3 up() const { return rotation() * math::kUp; }
+
+  /// Turns the object so that its forward points at `target`.
+  void lookAt(const Vec3& target, const Vec3& worldUp = math::kUp);
+  void lookAt(const Transform& target, const Vec3& worldUp = math::kUp) { lookAt(target.position(), worldUp); }
+  void translate(const Vec3& d, bool worldSpace = false);
+  void rotate(const Vec3& eulerDegrees, bool worldSpace = false);
+  void setPositionAndRotation(const Vec3& p, const Quat& q) {
+    setPosition(p);
+    setRotation(q);
+  }
+
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const;
+  /// A point given in this object's local space, in world space (scale included).
+  Vec3 transformPoint(const Vec3& p) const;
+  Vec3 inverseTransformPoint(const Vec3& p) const;
+  /// A direction turned by this object's rotation (no scale).
+  Vec3 transformDirection(const Vec3& d) const { return rotation() * d; }
+  Vec3 inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class ContentBuilder;
+  GameObject& owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0};
+  Quat localRotation_ = math::identity();
+  Vec3 localScale_{1};
+};
+
+class GameObject final : public Entity {
+ public:
+  GameObject(std::string name, Scene* scene);
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void setLayer(int l) { layer_ = l; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene* scene() const { return scene_; }
+
+  /// The object's own active flag.
+  bool activeSelf() const { return activeSelf_; }
+  /// Active and all its parents active (and not a template).
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Switches the object (and so its children) on or off, running enable/disable and first wake
+  /// steps down the tree at once.
+  void setActive(bool on);
+  /// Whether this object is part of an object template (templates never run).
+  bool isTemplate() const { return isTemplate_; }
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// Adds a component of a registered type, woken at once when the object is active.
+  Component* addComponent(const TypeInfo& type);
+  template <class T>
+  T* addComponent();
+
+  Component* getComponent(const TypeInfo& type) const;
+  template <class T>
+  T* getComponent() const;
+  /// On this object or any below it, in hierarchy order; inactive objects only when asked.
+  Component* getComponentInChildren(const TypeInfo& type, bool includeInactive = false) const;
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const;
+  Component* getComponentInParent(const TypeInfo& type, bool includeInactive = false) const;
+  template <class T>
+  T* getComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> getComponents() const;
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+
+  /// Object path from its root, names joined by '/'.
+  std::string path() const;
+  /// Text form for log lines: "Name (GameObject)".
+  std::string toString() const;
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class ContentBuilder;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool isTemplate_ = false;
+  bool destroyQueued_ = false;
+  Scene* scene_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+namespace detail {
+inline GameObject* asObject(Entity* e) { return dynamic_cast<GameObject*>(e); }
+}  // namespace detail
+
+template <class T>
+void Ref<T>::reset(T* target) {
+  if (!target) {
+    handle_ = {};
+  } else if constexpr (std::is_same_v<T, Transform>) {
+    handle_ = target->gameObject().handle();
+  } else {
+    handle_ = target->handle();
+  }
+}
+
+}  // namespace mp

@@ -1,0 +1,427 @@
+#include "platform/reflect.h"
+
+#include "platform/audio.h"
+#include "platform/component.h"
+
+#include <cmath>
+
+namespace mp {
+
+void TypeDesc::copy(void* dst, const void* src, const RefRemap& remap) const {
+  Value v = get(src);
+  if (v.kind() == Value::Kind::Ref && remap) v = Value::ref(remap(v.asRef()));
+  set(dst, v);
+}
+
+// --- records, lists, enumerations ---------------------------------------------------------------
+
+Value RecordDesc::get(const void* p) const {
+  std::vector<std::pair<std::string, Value>> out;
+  for (auto& m : members_) out.emplace_back(m.name, m.desc->get(static_cast<const char*>(p) + m.offset));
+  return Value::record(std::move(out));
+}
+
+std::string RecordDesc::set(void* p, const Value& v) const {
+  if (v.kind() != Value::Kind::Record) return "expected a " + name_ + " record, got a " + Value::kindName(v.kind());
+  for (auto& [n, fv] : v.fields()) {
+    const Member* m = member(n);
+    if (!m) return "unknown field '" + n + "' of " + name_;
+    std::string err = m->desc->set(static_cast<char*>(p) + m->offset, fv);
+    if (!err.empty()) return n + ": " + err;
+  }
+  return {};
+}
+
+void RecordDesc::copy(void* dst, const void* src, const RefRemap& remap) const {
+  for (auto& m : members_)
+    m.desc->copy(static_cast<char*>(dst) + m.offset, static_cast<const char*>(src) + m.offset, remap);
+}
+
+const RecordDesc::Member* RecordDesc::member(std::string_view n) const {
+  for (auto& m : members_)
+    if (m.name == n) return &m;
+  return nullptr;
+}
+
+Value ListDesc::get(const void* p) const {
+  std::vector<Value> out;
+  size_t n = size(p);
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(element_->get(at(const_cast<void*>(p), i)));
+  return Value::list(std::move(out));
+}
+
+std::string ListDesc::set(void* p, const Value& v) const {
+  if (v.kind() != Value::Kind::List) return "expected a list, got a " + std::string(Value::kindName(v.kind()));
+  resize(p, v.items().size());
+  for (size_t i = 0; i < v.items().size(); ++i) {
+    std::string err = element_->set(at(p, i), v.items()[i]);
+    if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+  }
+  return {};
+}
+
+void ListDesc::copy(void* dst, const void* src, const RefRemap& remap) const {
+  size_t n = size(src);
+  resize(dst, n);
+  for (size_t i = 0; i < n; ++i) element_->copy(at(dst, i), at(const_cast<void*>(src), i), remap);
+}
+
+Value EnumDesc::get(const void* p) const { return Value::enumeration(this, *static_cast<const int*>(p)); }
+
+std::string EnumDesc::set(void* p, const Value& v) const {
+  if (v.kind() == Value::Kind::Text) {
+    int out;
+    if (!lookup(v.asText(), out)) return "'" + v.asText() + "' is no value of " + name_;
+    *static_cast<int*>(p) = out;
+    return {};
+  }
+  if (v.isNumber()) {
+    *static_cast<int*>(p) = static_cast<int>(v.asInt());
+    return {};
+  }
+  return "expected a value of " + name_ + ", got a " + Value::kindName(v.kind());
+}
+
+std::string EnumDesc::nameOf(int64_t v) const {
+  for (auto& [n, x] : values_)
+    if (x == v) return n;
+  return std::to_string(v);
+}
+
+bool EnumDesc::lookup(std::string_view n, int& out) const {
+  for (auto& [name, x] : values_)
+    if (name == n) {
+      out = x;
+      return true;
+    }
+  return false;
+}
+
+// --- plain values -------------------------------------------------------------------------------
+
+namespace {
+
+std::string mismatch(const char* want, const Value& v) {
+  return std::string("expected a ") + want + ", got a " + Value::kindName(v.kind());
+}
+
+struct BoolDesc final : TypeDesc {
+  std::string name() const override { return "bool"; }
+  Value get(const void* p) const override { return Value::boolean(*static_cast<const bool*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() != Value::Kind::Bool) return mismatch("boolean", v);
+    *static_cast<bool*>(p) = v.asBool();
+    return {};
+  }
+};
+
+struct IntDesc final : TypeDesc {
+  std::string name() const override { return "int"; }
+  Value get(const void* p) const override { return Value::integer(*static_cast<const int32_t*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (!v.isNumber()) return mismatch("number", v);
+    double d = v.asNumber();
+    if (v.kind() == Value::Kind::Float && d != std::floor(d)) return "expected a whole number, got " + v.toString();
+    *static_cast<int32_t*>(p) = static_cast<int32_t>(v.asInt());
+    return {};
+  }
+};
+
+struct FloatDesc final : TypeDesc {
+  std::string name() const override { return "float"; }
+  Value get(const void* p) const override { return Value::number(*static_cast<const float*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (!v.isNumber()) return mismatch("number", v);
+    *static_cast<float*>(p) = static_cast<float>(v.asNumber());
+    return {};
+  }
+};
+
+struct DoubleDesc final : TypeDesc {
+  std::string name() const override { return "double"; }
+  Value get(const void* p) const override { return Value::number(*static_cast<const double*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (!v.isNumber()) return mismatch("number", v);
+    *static_cast<double*>(p) = v.asNumber();
+    return {};
+  }
+};
+
+struct TextDesc final : TypeDesc {
+  std::string name() const override { return "text"; }
+  Value get(const void* p) const override { return Value::text(*static_cast<const std::string*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() != Value::Kind::Text) return mismatch("text", v);
+    *static_cast<std::string*>(p) = v.asText();
+    return {};
+  }
+};
+
+struct VectorDesc final : TypeDesc {
+  std::string name() const override { return "vector"; }
+  Value get(const void* p) const override { return Value::vector(*static_cast<const Vec3*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() != Value::Kind::Vector) return mismatch("vector", v);
+    *static_cast<Vec3*>(p) = v.asVector();
+    return {};
+  }
+};
+
+struct ColorDesc final : TypeDesc {
+  std::string name() const override { return "colour"; }
+  Value get(const void* p) const override { return Value::color(*static_cast<const Color*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() != Value::Kind::Color) return mismatch("colour", v);
+    *static_cast<Color*>(p) = v.asColor();
+    return {};
+  }
+};
+
+struct ClipDesc final : TypeDesc {
+  std::string name() const override { return "clip"; }
+  bool isClip() const override { return true; }
+  Value get(const void* p) const override { return Value::clip(*static_cast<const AudioClip* const*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() == Value::Kind::Null) {
+      *static_cast<const AudioClip**>(p) = nullptr;
+      return {};
+    }
+    if (v.kind() != Value::Kind::Clip) return mismatch("clip", v);
+    *static_cast<const AudioClip**>(p) = v.asClip();
+    return {};
+  }
+};
+
+// References are stored as handles; what they accept is checked when they are written.
+struct ObjectRefDesc final : TypeDesc {
+  bool transform;
+  explicit ObjectRefDesc(bool t) : transform(t) {}
+  std::string name() const override { return transform ? "transform" : "object"; }
+  bool isRef() const override { return true; }
+  bool isObjectRef() const override { return true; }
+  Value get(const void* p) const override { return Value::ref(static_cast<const Ref<GameObject>*>(p)->handle()); }
+  std::string set(void* p, const Value& v) const override {
+    auto* r = static_cast<Ref<GameObject>*>(p);
+    if (v.kind() == Value::Kind::Null) {
+      r->reset();
+      return {};
+    }
+    if (v.kind() != Value::Kind::Ref) return mismatch("reference", v);
+    Entity* e = HandleTable::lookup(v.asRef());
+    if (!e) {
+      r->reset();
+      return {};
+    }
+    if (auto* o = dynamic_cast<GameObject*>(e)) {
+      r->reset(o);
+    } else if (auto* c = dynamic_cast<Component*>(e)) {
+      r->reset(&c->gameObject());
+    }
+    return {};
+  }
+};
+
+struct ComponentRefDesc final : TypeDesc {
+  std::type_index type;
+  explicit ComponentRefDesc(std::type_index t) : type(t) {}
+  const TypeInfo* target() const { return Types::find(type); }
+  std::string name() const override {
+    const TypeInfo* t = target();
+    return t ? t->name : "component";
+  }
+  bool isRef() const override { return true; }
+  const TypeInfo* refComponentType() const override { return target(); }
+  Value get(const void* p) const override { return Value::ref(static_cast<const Ref<Component>*>(p)->handle()); }
+  std::string set(void* p, const Value& v) const override {
+    auto* r = static_cast<Ref<Component>*>(p);
+    if (v.kind() == Value::Kind::Null) {
+      r->reset();
+      return {};
+    }
+    if (v.kind() != Value::Kind::Ref) return mismatch("reference", v);
+    Entity* e = HandleTable::lookup(v.asRef());
+    if (!e) {
+      r->reset();
+      return {};
+    }
+    const TypeInfo* t = target();
+    if (!t) return "reference to an unregistered component class";
+    if (auto* c = dynamic_cast<Component*>(e)) {
+      if (c->type().isA(t)) {
+        r->reset(c);
+        return {};
+      }
+      e = &c->gameObject();
+    }
+    if (auto* o = dynamic_cast<GameObject*>(e)) {
+      Component* c = o->getComponent(*t);
+      if (!c) return "'" + o->path() + "' has no " + t->name;
+      r->reset(c);
+      return {};
+    }
+    return "not a " + t->name;
+  }
+};
+
+std::unordered_map<std::type_index, const TypeDesc*>& registered() {
+  static std::unordered_map<std::type_index, const TypeDesc*> m;
+  return m;
+}
+
+}  // namespace
+
+namespace detail {
+const TypeDesc* boolDesc() {
+  static BoolDesc d;
+  return &d;
+}
+const TypeDesc* intDesc() {
+  static IntDesc d;
+  return &d;
+}
+const TypeDesc* floatDesc() {
+  static FloatDesc d;
+  return &d;
+}
+const TypeDesc* doubleDesc() {
+  static DoubleDesc d;
+  return &d;
+}
+const TypeDesc* textDesc() {
+  static TextDesc d;
+  return &d;
+}
+const TypeDesc* vectorDesc() {
+  static VectorDesc d;
+  return &d;
+}
+const TypeDesc* colorDesc() {
+  static ColorDesc d;
+  return &d;
+}
+const TypeDesc* clipDesc() {
+  static ClipDesc d;
+  return &d;
+}
+const TypeDesc* objectRefDesc() {
+  static ObjectRefDesc d(false);
+  return &d;
+}
+const TypeDesc* transformRefDesc() {
+  static ObjectRefDesc d(true);
+  return &d;
+}
+const TypeDesc* componentRefDesc(std::type_index type) {
+  static std::unordered_map<std::type_index, std::unique_ptr<ComponentRefDesc>> m;
+  auto& slot = m[type];
+  if (!slot) slot = std::make_unique<ComponentRefDesc>(type);
+  return slot.get();
+}
+const TypeDesc* registeredDesc(std::type_index type) {
+  auto it = registered().find(type);
+  return it == registered().end() ? nullptr : it->second;
+}
+void registerDesc(std::type_index type, const TypeDesc* desc) { registered()[type] = desc; }
+}  // namespace detail
+
+// --- fields, statics, types ---------------------------------------------------------------------
+
+Value FieldInfo::get(const Component* c) const {
+  if (getter) return getter(c);
+  return desc->get(address(const_cast<Component*>(c)));
+}
+
+std::string FieldInfo::set(Component* c, const Value& v) const {
+  if (setter) return setter(c, v);
+  if (!address) return "field '" + name + "' is read-only";
+  return desc->set(address(c), v);
+}
+
+void StaticInfo::reset() const { desc->set(address, initial); }
+
+const FieldInfo* TypeInfo::field(std::string_view n) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& f : t->fields)
+      if (f.name == n) return &f;
+  return nullptr;
+}
+
+const OperationInfo* TypeInfo::operation(std::string_view n, int arity) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->operations)
+      if (o.name == n && o.arity == arity) return &o;
+  return nullptr;
+}
+
+bool TypeInfo::hasOperation(std::string_view n) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->operations)
+      if (o.name == n) return true;
+  return false;
+}
+
+const StaticInfo* TypeInfo::staticField(std::string_view n) const {
+  for (auto& s : statics)
+    if (s.name == n) return &s;
+  return nullptr;
+}
+
+const StaticOperationInfo* TypeInfo::staticOperation(std::string_view n, int arity) const {
+  for (auto& s : staticOperations)
+    if (s.name == n && s.arity == arity) return &s;
+  return nullptr;
+}
+
+bool TypeInfo::isA(const TypeInfo* other) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t == other) return true;
+  return false;
+}
+
+std::vector<const FieldInfo*> TypeInfo::allFields() const {
+  std::vector<const FieldInfo*> out;
+  if (base) out = base->allFields();
+  for (auto& f : fields) out.push_back(&f);
+  return out;
+}
+
+namespace {
+struct Registry {
+  std::vector<std::unique_ptr<TypeInfo>> all;
+  std::unordered_map<std::string, TypeInfo*> byName;
+  std::unordered_map<std::type_index, TypeInfo*> byType;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+}  // namespace
+
+const TypeInfo* Types::find(std::string_view name) {
+  auto it = registry().byName.find(std::string(name));
+  return it == registry().byName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* Types::find(std::type_index t) {
+  auto it = registry().byType.find(t);
+  return it == registry().byType.end() ? nullptr : it->second;
+}
+
+const std::vector<std::unique_ptr<TypeInfo>>& Types::all() { return registry().all; }
+
+void Types::resetStatics() {
+  for (auto& t : registry().all)
+    for (auto& s : t->statics) s.reset();
+}
+
+TypeInfo& Types::add(std::unique_ptr<TypeInfo> info) {
+  Registry& r = registry();
+  TypeInfo& ref = *info;
+  r.byName[ref.name] = &ref;
+  r.byType[ref.cppType] = &ref;
+  r.all.push_back(std::move(info));
+  return ref;
+}
+
+}  // namespace mp
