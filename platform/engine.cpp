@@ -1,6 +1,8 @@
 #include "platform/engine.h"
 
+#include "platform/camera.h"
 #include "platform/content.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/random.h"
@@ -22,6 +24,8 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
   gCurrent = this;
   Types::resetStatics();
   Random::seed(settings_.seed);
+  Input::reset();
+  Quality::reset();
   survivors_ = std::make_unique<Scene>();
   survivors_->name_ = "DontDestroyOnLoad";
   survivors_->survivors_ = true;
@@ -123,6 +127,7 @@ void Engine::frame(double unscaledDt) {
     for (auto& e : errors) Log::error(e);
   }
   compactLists();
+  Input::endFrame();
   inFrame_ = false;
 }
 

@@ -1,5 +1,6 @@
 // The engine's own component classes, registered once per process.
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 
 namespace mp {
@@ -10,6 +11,8 @@ void registerPlatformTypes() {
   done = true;
   ClassBuilder<Component>("Component").property("enabled", &Component::enabled, &Component::setEnabled);
   SoundSource::registerType();
+  Camera::registerType();
+  Renderer::registerType();
 }
 
 }  // namespace mp
