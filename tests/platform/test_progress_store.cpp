@@ -531,6 +531,8 @@ TEST_F(ProgressStoreTest, PrefsGoesToTheCurrentStoreAndDropsWritesWithoutOne) {
   EXPECT_FALSE(s->hasKey("MusicVolume"));
   Prefs::deleteAll();
   EXPECT_TRUE(s->entries().empty());
+  s.reset();
+  EXPECT_EQ(Prefs::current(), nullptr) << "a destroyed store must not stay current";
 }
 
 TEST(ProgressStoreDataDir, FollowsXdgDataHomeThenHome) {
