@@ -401,7 +401,21 @@ class ContentBuilder {
       return false;
     }
     std::string n = desc.name();
-    if (n == "bool") {
+    if (n == "any") {
+      // A binding argument: a number, a text, a boolean, null, or {"object": "path"}.
+      if (j.is_null()) out = Value::null();
+      else if (j.is_boolean()) out = Value::boolean(j.get<bool>());
+      else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
+      else if (j.is_number()) out = Value::number(j.get<double>());
+      else if (j.is_string()) out = Value::text(j.get<std::string>());
+      else if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
+        Handle h;
+        if (!resolveRef(j["object"].get<std::string>(), desc, h, err)) return false;
+        out = Value::ref(h);
+      } else {
+        return err = "expected a number, text, boolean, null or {\"object\": path}, got " + describe(j), false;
+      }
+    } else if (n == "bool") {
       if (!j.is_boolean()) return err = "expected true or false, got " + describe(j), false;
       out = Value::boolean(j.get<bool>());
     } else if (n == "int") {

@@ -2,6 +2,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace mp {
 
@@ -13,6 +14,13 @@ void registerPlatformTypes() {
   SoundSource::registerType();
   Camera::registerType();
   Renderer::registerType();
+  Canvas::registerType();
+  RectLayout::registerType();
+  Label::registerType();
+  Image::registerType();
+  Button::registerType();  // before the other widgets: it registers the binding record
+  Slider::registerType();
+  Toggle::registerType();
 }
 
 }  // namespace mp

@@ -178,6 +178,15 @@ struct ColorDesc final : TypeDesc {
   }
 };
 
+struct AnyDesc final : TypeDesc {
+  std::string name() const override { return "any"; }
+  Value get(const void* p) const override { return *static_cast<const Value*>(p); }
+  std::string set(void* p, const Value& v) const override {
+    *static_cast<Value*>(p) = v;
+    return {};
+  }
+};
+
 struct ClipDesc final : TypeDesc {
   std::string name() const override { return "clip"; }
   bool isClip() const override { return true; }
@@ -302,6 +311,10 @@ const TypeDesc* colorDesc() {
 }
 const TypeDesc* clipDesc() {
   static ClipDesc d;
+  return &d;
+}
+const TypeDesc* anyDesc() {
+  static AnyDesc d;
   return &d;
 }
 const TypeDesc* objectRefDesc() {

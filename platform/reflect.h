@@ -120,6 +120,7 @@ const TypeDesc* textDesc();
 const TypeDesc* vectorDesc();
 const TypeDesc* colorDesc();
 const TypeDesc* clipDesc();
+const TypeDesc* anyDesc();  ///< a Value of any kind (a button binding's argument)
 const TypeDesc* objectRefDesc();
 const TypeDesc* transformRefDesc();
 /// A reference to a component of the type registered for `type`.
@@ -165,6 +166,7 @@ const TypeDesc* descFor() {
   else if constexpr (std::is_same_v<T, Vec3>) return detail::vectorDesc();
   else if constexpr (std::is_same_v<T, Color>) return detail::colorDesc();
   else if constexpr (std::is_same_v<T, const AudioClip*>) return detail::clipDesc();
+  else if constexpr (std::is_same_v<T, Value>) return detail::anyDesc();
   else if constexpr (IsRef<T>::value) {
     using Target = typename IsRef<T>::Target;
     if constexpr (std::is_same_v<Target, GameObject>) return detail::objectRefDesc();
