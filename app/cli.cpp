@@ -1,7 +1,93 @@
 #include "app/cli.h"
 
+#include "app/verbs.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
 namespace mp {
 
-int runCli(int, char**) { return 0; }
+int runCli(int argc, char** argv) {
+  CLI::App app{"Motor Pool: park the jeep, the tank or the truck on its spot before the countdown runs out."};
+  app.set_version_flag("--version", std::string("motorpool ") + MP_VERSION);
+  app.require_subcommand(0, 1);
+
+  CommonOptions common;
+  common.contentDir = MP_CONTENT_DIR;
+  auto addCommon = [&](CLI::App* verb) {
+    verb->add_option("--content", common.contentDir, "content folder (default: the content this build ships)")
+        ->check(CLI::ExistingDirectory);
+    verb->add_option("--data-dir", common.dataDir,
+                     "where progress is stored (default: $XDG_DATA_HOME/motorpool or ~/.local/share/motorpool)");
+  };
+
+  auto* check = app.add_subcommand("check-content", "load and validate every scene and template");
+  addCommon(check);
+
+  ScenarioOptions scen;
+  bool helpAds = false;
+  auto* run = app.add_subcommand("run", "run scenario files headless");
+  addCommon(run);
+  run->add_option("files", scen.files, "scenario files");
+  run->add_flag("--verbose", scen.verbose, "also print every log line, analytics event and ad call");
+  run->add_flag("--help-ads", helpAds, "list the ad network simulation's options");
+
+  AutoplayOptions autoOpts;
+  auto* autoplay = app.add_subcommand("autoplay", "the built-in driver plays every chosen level, headless");
+  addCommon(autoplay);
+  autoplay->add_option("--mode", autoOpts.mode, "mission, vehicle or all")
+      ->check(CLI::IsMember({"mission", "vehicle", "all"}));
+  autoplay->add_option("--levels", autoOpts.levels, "levels A-B (from 0)");
+  autoplay->add_option("--seed", autoOpts.seed, "random seed");
+  autoplay->add_option("--maps", autoOpts.mapsDir, "write a top-down SVG map of each level here");
+
+  PlayOptions playOpts;
+  std::vector<std::string> shots;
+  std::string size;
+  auto* play = app.add_subcommand("play", "the game in a window");
+  addCommon(play);
+  play->add_option("--scene", playOpts.scene, "start in this scene instead of the splash");
+  play->add_option("--record", playOpts.recordFile, "record every frame's inputs to this file");
+  play->add_option("--screenshot-at", shots, "SECONDS FILE: save a PNG screenshot then")->expected(2)->take_all();
+  play->add_option("--exit-after", playOpts.exitAfter, "quit after this many seconds");
+  play->add_option("--size", size, "window size WxH (default 1280x720)");
+
+  std::string replayFile;
+  auto* replay = app.add_subcommand("replay", "replay an input recording headless");
+  addCommon(replay);
+  replay->add_option("file", replayFile, "recording made by play --record")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (common.contentDir.empty()) common.contentDir = MP_CONTENT_DIR;
+
+  if (*check) return runCheckContent(common);
+  if (*run) {
+    if (helpAds) return printAdOptions();
+    scen.dataDirGiven = !common.dataDir.empty();
+    if (scen.files.empty()) {
+      std::fprintf(stderr, "motorpool run: give at least one scenario file\n");
+      return 2;
+    }
+    return runScenarios(common, scen);
+  }
+  if (*autoplay) return runAutoplay(common, autoOpts);
+  if (*replay) return runReplay(common, replayFile);
+  if (*play || app.get_subcommands().empty()) {
+    for (size_t i = 0; i + 1 < shots.size(); i += 2) playOpts.screenshots.emplace_back(std::stod(shots[i]), shots[i + 1]);
+    if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &playOpts.width, &playOpts.height) != 2) {
+      std::fprintf(stderr, "motorpool play: --size takes WxH, for instance 1280x720\n");
+      return 2;
+    }
+    if (*play || windowAvailable()) return runPlay(common, playOpts);
+    std::printf("No display: playing headless with the built-in driver (motorpool autoplay).\n");
+    return runAutoplay(common, autoOpts);
+  }
+  return 0;
+}
 
 }  // namespace mp

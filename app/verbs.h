@@ -1,0 +1,52 @@
+// The verbs of the `motorpool` command line. Each returns the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mp {
+
+/// Options every verb takes.
+struct CommonOptions {
+  std::string contentDir;  ///< the content the build ships, unless --content DIR
+  std::string dataDir;     ///< where progress is stored; empty: the default data dir
+};
+
+/// Loads every scene and template and reports every fault; 0 when the content is clean.
+int runCheckContent(const CommonOptions& common);
+
+struct ScenarioOptions {
+  std::vector<std::string> files;
+  bool verbose = false;
+  bool dataDirGiven = false;  ///< the store is the data dir's, not a fresh one in memory
+};
+/// `motorpool run`: plays scenario files headless and prints "N passed, M failed".
+int runScenarios(const CommonOptions& common, const ScenarioOptions& options);
+/// Prints the ad network simulation's options (`motorpool run --help-ads`).
+int printAdOptions();
+
+struct AutoplayOptions {
+  std::string mode = "mission";  ///< mission, vehicle or all
+  std::string levels;            ///< "A-B", empty: all
+  unsigned long long seed = 0;
+  std::string mapsDir;
+};
+/// `motorpool autoplay`: the built-in driver plays every chosen level from the menu.
+int runAutoplay(const CommonOptions& common, const AutoplayOptions& options);
+
+struct PlayOptions {
+  std::string scene;
+  std::string recordFile;
+  std::vector<std::pair<double, std::string>> screenshots;
+  double exitAfter = -1;
+  int width = 1280, height = 720;
+};
+/// `motorpool play`: the game in a window.
+int runPlay(const CommonOptions& common, const PlayOptions& options);
+/// Whether this build has the window and a display is there to open it on.
+bool windowAvailable();
+
+/// `motorpool replay FILE`: replays an input recording headless.
+int runReplay(const CommonOptions& common, const std::string& file);
+
+}  // namespace mp
