@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/analytics.h"
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/input.h"
@@ -26,6 +27,7 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
   Random::seed(settings_.seed);
   Input::reset();
   Quality::reset();
+  AnalyticsClient::reset();
   survivors_ = std::make_unique<Scene>();
   survivors_->name_ = "DontDestroyOnLoad";
   survivors_->survivors_ = true;

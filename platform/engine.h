@@ -79,6 +79,10 @@ struct EngineSettings {
   double frameTime = 1.0 / 60.0;  ///< unscaled duration of a headless frame
   uint64_t seed = 0;
   float screenWidth = 1280, screenHeight = 720;
+  /// Where the run writes its files (the analytics event file); empty: nowhere.
+  std::string dataDir;
+  /// Identifies the run in files that outlive it.
+  std::string runId = "run";
 };
 
 class Engine {

@@ -1,0 +1,142 @@
+#include "monetisation/custom_analytics.h"
+
+#include "platform/analytics.h"
+#include "platform/component.h"
+#include "platform/log.h"
+
+#include <stdexcept>
+
+namespace mp {
+namespace {
+
+const std::string& need(const std::optional<std::string>& s, const char* what) {
+  if (!s) throw std::invalid_argument(std::string("ArgumentNullException: Value cannot be null. Parameter name: ") + what);
+  return *s;
+}
+
+std::string underscores(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c == ' ') c = '_';
+  return out;
+}
+
+/// Runs a report with its whole body guarded: a failure stops it where it happened and is logged.
+template <class F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    Log::info(std::string("Analytics: Error in Analytics: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void CustomAnalytics::logLevelStarted(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    Log::info("level  " + need(level, "level"));
+    AnalyticsClient::recordEvent("level_started_" + *level + "_" + need(levelNo, "levelNo"));
+    Log::info("Analytics: level_started" + *level + "_" + *levelNo);
+    Log::info("Analytics: logLevelStarted:" + *level + ":" + *levelNo);
+  });
+}
+
+void CustomAnalytics::logLevelFailed(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    std::string l = underscores(need(level, "level"));
+    const std::string& n = need(levelNo, "levelNo");
+    AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
+    Log::info("Analytics: level_failed_" + l + "_" + n);
+  });
+}
+
+void CustomAnalytics::logLevelCompleted(const std::optional<std::string>& level,
+                                        const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    std::string l = underscores(need(level, "level"));
+    const std::string& n = need(levelNo, "levelNo");
+    AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
+    Log::info("Analytics: level_completed_" + l + "_" + n);
+  });
+}
+
+void CustomAnalytics::logLevelStarted(const std::optional<std::string>&, const std::optional<std::string>& level,
+                                      const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    std::string l = underscores(need(level, "level"));
+    const std::string& n = need(levelNo, "levelNo");
+    AnalyticsClient::recordEvent("level_started_" + l + "_" + n);
+    Log::info("Analytics: level_started" + l + "_" + n);
+  });
+}
+
+void CustomAnalytics::logLevelFailed(const std::optional<std::string>& world, const std::optional<std::string>& level,
+                                     const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    std::string l = underscores(need(level, "level"));
+    const std::string& n = need(levelNo, "levelNo");
+    AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
+    Log::info("Analytics: level_failed_" + l + "_" + n);
+    Log::info("Analytics: logLevelFailed:" + need(world, "world") + ":" + l + ":" + n);
+  });
+}
+
+void CustomAnalytics::logLevelCompleted(const std::optional<std::string>&, const std::optional<std::string>& level,
+                                        const std::optional<std::string>& levelNo) {
+  guarded([&] {
+    std::string l = underscores(need(level, "level"));
+    const std::string& n = need(levelNo, "levelNo");
+    AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
+    Log::info("Analytics: level_completed_" + l + "_" + n);
+  });
+}
+
+void CustomAnalytics::logNotificationOpened(const std::optional<std::string>& level) {
+  guarded([&] {
+    Log::info("level  " + need(level, "level"));
+    AnalyticsClient::recordEvent("Open_" + *level);
+    Log::info("Analytics: Open_" + *level);
+  });
+}
+
+void CustomAnalytics::logDesignEvent(const std::optional<std::string>& eventName) {
+  guarded([&] {
+    std::string e = underscores(need(eventName, "eventName"));
+    AnalyticsClient::recordEvent(e);
+    Log::info("Analytics: " + e);
+  });
+}
+
+namespace {
+// A static class has no component; it is registered as one so that scenarios can call its
+// operations (`call CustomAnalytics::logLevelStarted "Jeep_Mode" "0"`). A null argument is a
+// missing text.
+class CustomAnalyticsType : public Component {};
+std::optional<std::string> text(const Value& v) {
+  if (v.kind() == Value::Kind::Text) return v.asText();
+  if (v.isNull()) return std::nullopt;
+  return v.toString();
+}
+}  // namespace
+
+void CustomAnalytics::registerType() {
+  auto& info = const_cast<TypeInfo&>(ClassBuilder<CustomAnalyticsType>("CustomAnalytics").info());
+  info.factory = nullptr;
+  auto add = [&](const char* name, int arity, std::function<void(std::span<const Value>)> fn) {
+    info.staticOperations.push_back({name, arity, [fn](std::span<const Value> a) {
+                                       fn(a);
+                                       return Value();
+                                     }});
+  };
+  add("logLevelStarted", 2, [](auto a) { logLevelStarted(text(a[0]), text(a[1])); });
+  add("logLevelFailed", 2, [](auto a) { logLevelFailed(text(a[0]), text(a[1])); });
+  add("logLevelCompleted", 2, [](auto a) { logLevelCompleted(text(a[0]), text(a[1])); });
+  add("logLevelStarted", 3, [](auto a) { logLevelStarted(text(a[0]), text(a[1]), text(a[2])); });
+  add("logLevelFailed", 3, [](auto a) { logLevelFailed(text(a[0]), text(a[1]), text(a[2])); });
+  add("logLevelCompleted", 3, [](auto a) { logLevelCompleted(text(a[0]), text(a[1]), text(a[2])); });
+  add("logNotificationOpened", 1, [](auto a) { logNotificationOpened(text(a[0])); });
+  add("logDesignEvent", 1, [](auto a) { logDesignEvent(text(a[0])); });
+}
+
+}  // namespace mp
