@@ -579,7 +579,7 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   if (!j.is_object() || !j.contains("objects")) return {path + ": a scene file holds {\"objects\": [...]}"};
   ContentBuilder b(engine, *this, path, into);
   b.buildRoots(j["objects"]);
-  if (b.errors.empty()) b.setFields();
+  b.setFields();  // even after faults above, so that one load reports every fault
   return b.errors;
 }
 

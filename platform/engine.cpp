@@ -129,6 +129,7 @@ void Engine::frame(double unscaledDt) {
     for (auto& e : errors) Log::error(e);
   }
   compactLists();
+  pruneRoutines();
   Input::endFrame();
   inFrame_ = false;
 }
@@ -387,11 +388,14 @@ void Engine::runRoutines(bool endOfFrame) {
     }
     resumeRoutine(*r);
   }
-  if (routineDepth_ == 0) {
-    std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
-      return r->dead || !HandleTable::lookup(r->owner);
-    });
-  }
+  pruneRoutines();
+}
+
+void Engine::pruneRoutines() {
+  if (routineDepth_ > 0) return;  // a routine is running: its frame must not go yet
+  std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
+    return r->dead || !HandleTable::lookup(r->owner);
+  });
 }
 
 // --- objects ---------------------------------------------------------------------------------------

@@ -244,6 +244,7 @@ class Engine {
   void runDelayedCalls();
   void runRoutines(bool endOfFrame);
   void resumeRoutine(RoutineEntry& r);
+  void pruneRoutines();
   void flushDestroys();
   void destroyNow(GameObject* o);
   void destroyComponentNow(Component* c);

@@ -1,0 +1,71 @@
+#include "common/recorder.h"
+
+namespace mp::test {
+
+std::vector<std::string>& Recorder::events() {
+  static std::vector<std::string> e;
+  return e;
+}
+
+void Recorder::note(const std::string& what) { events().push_back(label + ":" + what); }
+
+void Recorder::awake() {
+  note("awake");
+  if (onAwake) onAwake(*this);
+}
+void Recorder::onEnable() { note("enable"); }
+void Recorder::start() {
+  note("start");
+  if (onStart) onStart(*this);
+}
+void Recorder::update() {
+  ++counter;
+  if (onUpdate) onUpdate(*this);
+}
+void Recorder::lateUpdate() {}
+void Recorder::fixedUpdate() {}
+void Recorder::onDisable() { note("disable"); }
+void Recorder::onDestroy() { note("destroy"); }
+void Recorder::Ping() { note("Ping"); }
+void Recorder::PingWith(float v) { note("Ping " + math::formatFloat(v)); }
+
+Routine Recorder::ScaledWait() {
+  note("scaled:begin");
+  co_await WaitSeconds{1};
+  note("scaled:end");
+}
+Routine Recorder::RealWait() {
+  note("real:begin");
+  co_await WaitRealSeconds{1};
+  note("real:end");
+}
+Routine Recorder::FrameWait() {
+  note("frame:" + std::to_string(Time::frameCount()));
+  co_await NextFrame{};
+  note("frame:" + std::to_string(Time::frameCount()));
+}
+Routine Recorder::EndWait() {
+  co_await EndOfFrame{};
+  note("end:" + std::to_string(Time::frameCount()));
+}
+
+void Recorder::registerOnce() {
+  static bool done = false;
+  registerPlatformTypes();
+  if (done) return;
+  done = true;
+  ClassBuilder<Recorder>("Recorder")
+      .field("label", &Recorder::label)
+      .field("peer", &Recorder::peer)
+      .field("counter", &Recorder::counter)
+      .op("Ping", &Recorder::Ping)
+      .op("Ping", &Recorder::PingWith)
+      .op("ScaledWait", &Recorder::ScaledWait)
+      .op("RealWait", &Recorder::RealWait)
+      .op("FrameWait", &Recorder::FrameWait)
+      .op("EndWait", &Recorder::EndWait);
+}
+
+std::string fixtureDir(const std::string& name) { return std::string(MP_TEST_DIR) + "/fixtures/" + name; }
+
+}  // namespace mp::test

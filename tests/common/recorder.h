@@ -1,0 +1,47 @@
+// A component that writes down every callback it gets, for tests that pin the engine's order.
+#pragma once
+
+#include "platform/engine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mp::test {
+
+class Recorder : public Component {
+ public:
+  std::string label;
+  Ref<Recorder> peer;
+  int32_t counter = 0;
+
+  /// Every callback of every recorder, as "label:callback", oldest first.
+  static std::vector<std::string>& events();
+  /// Optional hooks a test sets to act inside a callback.
+  std::function<void(Recorder&)> onStart, onUpdate, onAwake;
+
+  void awake() override;
+  void onEnable() override;
+  void start() override;
+  void update() override;
+  void lateUpdate() override;
+  void fixedUpdate() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+  void Ping();
+  void PingWith(float v);
+  Routine ScaledWait();
+  Routine RealWait();
+  Routine FrameWait();
+  Routine EndWait();
+
+  /// Registers the class once; also the engine's own classes.
+  static void registerOnce();
+  void note(const std::string& what);
+};
+
+/// The test content folder.
+std::string fixtureDir(const std::string& name);
+
+}  // namespace mp::test

@@ -1,0 +1,375 @@
+// The engine's lifecycle and frame order, pinned by recording the callbacks of a small scene.
+#include "common/recorder.h"
+#include "platform/content.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace mp::test {
+namespace {
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Recorder::registerOnce();
+    Recorder::events().clear();
+    Log::setStderr(false);
+    EngineSettings s;
+    s.contentDir = fixtureDir("core");
+    engine = std::make_unique<Engine>(s, nullptr);
+  }
+  void TearDown() override {
+    engine.reset();
+    Log::setStderr(true);
+  }
+  std::vector<std::string> take() {
+    auto e = Recorder::events();
+    Recorder::events().clear();
+    return e;
+  }
+  Recorder* rec(const std::string& path) {
+    for (GameObject* r : engine->allRoots()) {
+      std::string first = path.substr(0, path.find('/'));
+      if (r->name() != first) continue;
+      Transform* t = path.find('/') == std::string::npos ? &r->transform() : r->transform().find(path.substr(path.find('/') + 1));
+      if (t) return t->gameObject().getComponent<Recorder>();
+    }
+    return nullptr;
+  }
+  static size_t indexOf(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::find(v.begin(), v.end(), s) - v.begin());
+  }
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(Lifecycle, EveryWakeOfALoadedSceneRunsBeforeAnyStartAndStartWaitsForTheNextFrame) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  auto woken = take();
+  // Active objects wake in hierarchy order, the template copy too; nothing has started yet.
+  EXPECT_EQ(woken, (std::vector<std::string>{"A:awake", "A:enable", "A1:awake", "A1:enable", "D:awake", "Crate:awake",
+                                             "Crate:enable", "Lid1:awake", "Lid1:enable"}));
+  engine->frame();
+  auto started = take();
+  EXPECT_EQ(started, (std::vector<std::string>{"A:start", "A1:start", "Crate:start", "Lid1:start"}));
+  engine->frame();
+  EXPECT_TRUE(take().empty()) << "start runs once";
+  EXPECT_EQ(rec("A")->counter, 2) << "the first update runs in the frame of start";
+  EXPECT_EQ(rec("B/D")->counter, 0) << "a disabled component gets no frame steps";
+}
+
+TEST_F(Lifecycle, AnObjectInactiveAtLoadWakesOnItsFirstActivation) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  engine->frame();
+  take();
+  GameObject& c = rec("A")->peer->gameObject();
+  EXPECT_EQ(c.name(), "C");
+  EXPECT_FALSE(c.activeInHierarchy());
+  c.setActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"C:awake", "C:enable"}));
+  engine->frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"C:start"}));
+  c.setActive(false);
+  c.setActive(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"C:disable", "C:enable"})) << "wake runs once, enable every time";
+}
+
+TEST_F(Lifecycle, DeactivatingAParentRunsDisableDownTheTreeAndStopsFrameSteps) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  engine->frame();
+  take();
+  Recorder* a1 = rec("A/A1");
+  int before = a1->counter;
+  rec("A")->gameObject().setActive(false);
+  EXPECT_EQ(take(), (std::vector<std::string>{"A:disable", "A1:disable"}));
+  EXPECT_TRUE(a1->gameObject().activeSelf());
+  EXPECT_FALSE(a1->gameObject().activeInHierarchy());
+  engine->frame();
+  EXPECT_EQ(a1->counter, before);
+}
+
+TEST_F(Lifecycle, ASceneLoadAskedForDuringAFrameHappensAtItsEnd) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  engine->frame();
+  take();
+  Recorder* a = rec("A");
+  bool asked = false;
+  a->onUpdate = [&](Recorder&) {
+    if (!asked) asked = Engine::current().requestLoad("Second");
+  };
+  engine->frame();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(engine->activeScene()->name(), "Second");
+  auto e = take();
+  EXPECT_LT(indexOf(e, "A:destroy"), indexOf(e, "S:awake")) << "old scene goes before the new one wakes";
+  EXPECT_EQ(std::count(e.begin(), e.end(), "S:start"), 0) << "the new scene starts in the next frame";
+  engine->frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"S:start"}));
+}
+
+TEST_F(Lifecycle, BadContentIsRejectedAsAWholeNamingFileObjectAndField) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  auto errors = engine->loadNow("Broken");
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_NE(errors[0].find("broken.json: object 'X': unknown component type 'NoSuchComponent'"), std::string::npos);
+  // The other three are found in the second pass, after every object exists.
+  std::string all;
+  for (auto& e : errors) all += e + "\n";
+  EXPECT_NE(all.find("object 'Y': Recorder: unknown field 'nosuchfield'"), std::string::npos) << all;
+  EXPECT_NE(all.find("object 'Z': Recorder field 'label': expected a text, got 42"), std::string::npos) << all;
+  EXPECT_NE(all.find("object 'W': Recorder field 'peer': dangling reference 'Nowhere/At/All'"), std::string::npos) << all;
+  EXPECT_EQ(engine->activeScene()->name(), "First") << "nothing half-loaded replaces the running scene";
+}
+
+TEST_F(Lifecycle, CheckAllReportsEveryFaultOfEveryScene) {
+  auto faults = engine->content().checkAll(*engine);
+  EXPECT_EQ(faults.size(), 1u + 3u) << "one in the first pass of Broken, three in its second";
+}
+
+}  // namespace
+
+// --- time, delayed calls and routines -------------------------------------------------------------
+
+namespace {
+
+class Timing : public Lifecycle {
+ protected:
+  Recorder* make(const std::string& label) {
+    GameObject* g = engine->createObject(label);
+    auto* r = g->addComponent<Recorder>();
+    r->label = label;
+    return r;
+  }
+};
+
+TEST_F(Timing, AZeroSecondDelayedCallMadeAtStartRunsOnALaterFrame) {
+  Recorder* r = make("R");
+  int64_t startFrame = -1, pingFrame = -1;
+  r->onStart = [&](Recorder& self) {
+    startFrame = Time::frameCount();
+    self.invoke("Ping", 0);
+  };
+  for (int i = 0; i < 3; ++i) {
+    engine->frame();
+    auto e = take();
+    if (std::find(e.begin(), e.end(), "R:Ping") != e.end()) pingFrame = Time::frameCount();
+  }
+  EXPECT_EQ(pingFrame, startFrame + 1);
+}
+
+TEST_F(Timing, DelayedCallsCountScaledTimeAndStandStillWhileTheScaleIsZero) {
+  Recorder* r = make("R");
+  r->invoke("Ping", 1.0);
+  engine->setTimeScale(0);
+  for (int i = 0; i < 120; ++i) engine->frame();
+  EXPECT_TRUE(std::find(Recorder::events().begin(), Recorder::events().end(), "R:Ping") == Recorder::events().end());
+  engine->setTimeScale(1);
+  int frames = 0;
+  while (std::find(Recorder::events().begin(), Recorder::events().end(), "R:Ping") == Recorder::events().end()) {
+    engine->frame();
+    ASSERT_LT(++frames, 200);
+  }
+  EXPECT_EQ(frames, 60) << "1 s of scaled time at 60 frames a second";
+}
+
+TEST_F(Timing, RepeatingCallsAndCancelByName) {
+  Recorder* r = make("R");
+  r->invokeRepeating("Ping", 0.5, 0.5);
+  for (int i = 0; i < 90; ++i) engine->frame();  // 1.5 s: at 0.5, 1.0, 1.5
+  EXPECT_EQ(std::count(Recorder::events().begin(), Recorder::events().end(), "R:Ping"), 3);
+  EXPECT_TRUE(r->isInvoking("Ping"));
+  r->cancelInvoke("Ping");
+  EXPECT_FALSE(r->isInvoking("Ping"));
+  for (int i = 0; i < 90; ++i) engine->frame();
+  EXPECT_EQ(std::count(Recorder::events().begin(), Recorder::events().end(), "R:Ping"), 3);
+}
+
+TEST_F(Timing, RealTimeWaitsRunWhileTheScaleIsZeroAndScaledWaitsStandStill) {
+  Recorder* r = make("R");
+  engine->frame();
+  engine->setTimeScale(0);
+  r->startRoutine("RealWait");
+  r->startRoutine("ScaledWait");
+  take();
+  for (int i = 0; i < 61; ++i) engine->frame();
+  auto e = take();
+  EXPECT_NE(std::find(e.begin(), e.end(), "R:real:end"), e.end());
+  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+  engine->setTimeScale(1);
+  for (int i = 0; i < 61; ++i) engine->frame();
+  e = take();
+  EXPECT_NE(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+}
+
+TEST_F(Timing, NextFrameAndEndOfFrameWaits) {
+  Recorder* r = make("R");
+  engine->frame();
+  take();
+  r->startRoutine("FrameWait");  // runs at once up to its first wait
+  r->startRoutine("EndWait");
+  int64_t f = Time::frameCount();
+  engine->frame();
+  auto e = take();
+  EXPECT_EQ(e, (std::vector<std::string>{"R:frame:" + std::to_string(f), "R:frame:" + std::to_string(f + 1),
+                                         "R:end:" + std::to_string(f + 1)}));
+}
+
+TEST_F(Timing, RoutinesStopByNameAndEndWithTheirObject) {
+  Recorder* r = make("R");
+  Recorder* q = make("Q");
+  engine->frame();
+  r->startRoutine("ScaledWait");
+  q->startRoutine("ScaledWait");
+  r->stopRoutine("ScaledWait");
+  engine->destroy(&q->gameObject());
+  engine->frame();  // the destruction happens at the end of this frame
+  EXPECT_EQ(engine->routineCount(), 0u);
+  for (int i = 0; i < 90; ++i) engine->frame();
+  auto e = take();
+  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+  EXPECT_EQ(std::find(e.begin(), e.end(), "Q:scaled:end"), e.end());
+}
+
+TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
+  Recorder* r = make("R");
+  engine->frame();
+  r->startRoutine("ScaledWait");
+  r->invoke("Ping", 0.5);
+  r->gameObject().setActive(false);
+  for (int i = 0; i < 90; ++i) engine->frame();
+  auto e = take();
+  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+  EXPECT_NE(std::find(e.begin(), e.end(), "R:Ping"), e.end());
+}
+
+TEST_F(Timing, CallingARoutineOperationByNameStartsIt) {
+  Recorder* r = make("R");
+  engine->frame();
+  const OperationInfo* op = r->type().operation("ScaledWait", 0);
+  ASSERT_TRUE(op && op->routine);
+  op->call(r, {});
+  EXPECT_EQ(engine->routineCount(), 1u);
+  Value half = Value::number(0.5);
+  r->type().operation("Ping", 1)->call(r, std::span<const Value>(&half, 1));
+  EXPECT_EQ(Recorder::events().back(), "R:Ping 0.5") << "overloads are told apart by argument count";
+}
+
+// --- objects, handles and copies ------------------------------------------------------------------
+
+TEST_F(Timing, DestructionHappensAtTheEndOfTheFrameAndHandlesReadNullAfterIt) {
+  Recorder* r = make("R");
+  Ref<Recorder> ref(r);
+  Ref<GameObject> obj(&r->gameObject());
+  engine->destroy(&r->gameObject());
+  EXPECT_TRUE(ref) << "still there until the end of the frame";
+  engine->frame();
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(obj);
+  Recorder* later = make("L");
+  engine->destroy(&later->gameObject(), 1.0);
+  Ref<Recorder> lref(later);
+  for (int i = 0; i < 59; ++i) engine->frame();
+  EXPECT_TRUE(lref);
+  engine->frame();
+  EXPECT_FALSE(lref);
+}
+
+TEST_F(Timing, DestroyingOneComponentKeepsItsObject) {
+  Recorder* r = make("R");
+  engine->frame();
+  take();
+  Ref<GameObject> obj(&r->gameObject());
+  engine->destroy(r);
+  engine->frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"R:disable", "R:destroy"}));
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->getComponent<Recorder>(), nullptr);
+}
+
+TEST_F(Timing, ATemplateCopyRemapsReferencesInsideItAndIsSearchableWhenDeactivated) {
+  GameObject* crate = engine->loadTemplate("Crate");
+  ASSERT_TRUE(crate);
+  EXPECT_FALSE(crate->activeInHierarchy()) << "templates never run";
+  GameObject* copy = engine->instantiate(*crate, Vec3(1, 2, 3), math::euler(0, 90, 0));
+  auto* top = copy->getComponent<Recorder>();
+  ASSERT_TRUE(top->peer);
+  EXPECT_EQ(&top->peer->gameObject(), &copy->transform().child(0)->gameObject()) << "the copy's own lid";
+  EXPECT_NEAR(copy->transform().eulerAngles().y, 90, 1e-3);
+  copy->setActive(false);
+  EXPECT_EQ(copy->getComponentInChildren<Recorder>(), nullptr);
+  EXPECT_NE(copy->getComponentInChildren<Recorder>(true), nullptr) << "found on inactive objects where asked";
+  EXPECT_EQ(engine->findObjectOfType<Recorder>(), nullptr);
+  EXPECT_NE(engine->findObjectOfType<Recorder>(true), nullptr);
+}
+
+TEST_F(Timing, SurvivingObjectsStayAcrossLoadsAndTagSearchesSeeOnlyActiveObjects) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  Recorder* keep = make("Keep");
+  engine->keepAcrossLoads(&keep->gameObject());
+  Ref<Recorder> ref(keep);
+  EXPECT_NE(engine->findWithTag("Player"), nullptr);
+  ASSERT_TRUE(engine->loadNow("Second").empty());
+  EXPECT_TRUE(ref);
+  EXPECT_EQ(engine->findWithTag("Player"), nullptr);
+  EXPECT_EQ(engine->allRoots().back(), &keep->gameObject());
+}
+
+TEST_F(Timing, ObjectsHaveATextFormForLogLines) {
+  Recorder* r = make("Jeep");
+  EXPECT_EQ(r->gameObject().toString(), "Jeep (GameObject)");
+  EXPECT_EQ(r->toString(), "Jeep (Recorder)");
+}
+
+// --- transforms -----------------------------------------------------------------------------------
+
+struct TransformCase {
+  const char* what;
+  Vec3 parentPos, parentEuler, parentScale, local, world;
+};
+
+class Transforms : public Timing, public ::testing::WithParamInterface<TransformCase> {};
+
+TEST_P(Transforms, LocalPointsLandWhereTheConventionsSay) {
+  const TransformCase& c = GetParam();
+  GameObject* parent = engine->createObject("P");
+  parent->transform().setLocalPosition(c.parentPos);
+  parent->transform().setLocalEulerAngles(c.parentEuler);
+  parent->transform().setLocalScale(c.parentScale);
+  GameObject* child = engine->createObject("C");
+  child->transform().setParent(&parent->transform(), false);
+  child->transform().setLocalPosition(c.local);
+  Vec3 w = child->transform().position();
+  EXPECT_NEAR(w.x, c.world.x, 1e-4) << c.what;
+  EXPECT_NEAR(w.y, c.world.y, 1e-4) << c.what;
+  EXPECT_NEAR(w.z, c.world.z, 1e-4) << c.what;
+  Vec3 back = parent->transform().inverseTransformPoint(w);
+  EXPECT_NEAR(math::distance(back, c.local), 0, 1e-4) << c.what;
+  child->transform().setPosition(c.world);
+  EXPECT_NEAR(math::distance(child->transform().localPosition(), c.local), 0, 1e-4) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, Transforms,
+    ::testing::Values(TransformCase{"yaw 90 turns local -Z onto world -X", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, {0, 0, -1}, {-1, 0, 0}},
+                      TransformCase{"yaw 90 turns local +Z onto world +X", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}},
+                      TransformCase{"position and scale", {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {3, 2, 3}},
+                      TransformCase{"pitch 90 turns forward down", {0, 0, 0}, {90, 0, 0}, {1, 1, 1}, {0, 0, 1}, {0, -1, 0}},
+                      TransformCase{"all together", {10, 0, 0}, {0, 180, 0}, {1, 1, 2}, {0, 1, 1}, {10, 1, -2}}));
+
+TEST_F(Timing, ReparentingKeepsTheWorldPoseAndLookAtFacesTheTarget) {
+  GameObject* a = engine->createObject("A");
+  a->transform().setPosition({5, 0, 0});
+  a->transform().setEulerAngles({0, 45, 0});
+  GameObject* b = engine->createObject("B");
+  b->transform().setPosition({1, 1, 1});
+  b->transform().setParent(&a->transform(), true);
+  EXPECT_NEAR(math::distance(b->transform().position(), Vec3(1, 1, 1)), 0, 1e-4);
+  EXPECT_EQ(a->transform().childCount(), 1u);
+  EXPECT_EQ(b->path(), "A/B");
+  b->transform().lookAt(Vec3(1, 1, 11));
+  EXPECT_NEAR(math::distance(b->transform().forward(), Vec3(0, 0, 1)), 0, 1e-4);
+}
+
+}  // namespace
+}  // namespace mp::test
