@@ -1,8 +1,11 @@
 // Registers every game component class with the runtime, once, in a fixed order.
 #include "app/game_types.h"
 
+#include "hud/hud_types.h"
+#include "mission/mission_types.h"
 #include "monetisation/monetisation_types.h"
 #include "platform/engine.h"
+#include "vehicle/vehicle_types.h"
 
 namespace mp {
 
@@ -12,6 +15,9 @@ void registerGameTypes() {
   done = true;
   registerPlatformTypes();
   registerMonetisationTypes();
+  registerVehicleTypes();
+  registerHudTypes();
+  registerMissionTypes();
 }
 
 }  // namespace mp

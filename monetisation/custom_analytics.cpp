@@ -14,6 +14,10 @@ const std::string& need(const std::optional<std::string>& s, const char* what) {
   return *s;
 }
 
+/// A missing text joined into a name or a line reads as nothing; only the forms that replace
+/// spaces in it fail on it.
+std::string orEmpty(const std::optional<std::string>& s) { return s ? *s : std::string(); }
+
 std::string underscores(const std::string& s) {
   std::string out = s;
   for (char& c : out)
@@ -35,17 +39,18 @@ void guarded(F&& body) {
 
 void CustomAnalytics::logLevelStarted(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
   guarded([&] {
-    Log::info("level  " + need(level, "level"));
-    AnalyticsClient::recordEvent("level_started_" + *level + "_" + need(levelNo, "levelNo"));
-    Log::info("Analytics: level_started" + *level + "_" + *levelNo);
-    Log::info("Analytics: logLevelStarted:" + *level + ":" + *levelNo);
+    std::string l = orEmpty(level), n = orEmpty(levelNo);
+    Log::info("level  " + l);
+    AnalyticsClient::recordEvent("level_started_" + l + "_" + n);
+    Log::info("Analytics: level_started" + l + "_" + n);
+    Log::info("Analytics: logLevelStarted:" + l + ":" + n);
   });
 }
 
 void CustomAnalytics::logLevelFailed(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
   guarded([&] {
     std::string l = underscores(need(level, "level"));
-    const std::string& n = need(levelNo, "levelNo");
+    const std::string n = orEmpty(levelNo);
     AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
     Log::info("Analytics: level_failed_" + l + "_" + n);
   });
@@ -55,7 +60,7 @@ void CustomAnalytics::logLevelCompleted(const std::optional<std::string>& level,
                                         const std::optional<std::string>& levelNo) {
   guarded([&] {
     std::string l = underscores(need(level, "level"));
-    const std::string& n = need(levelNo, "levelNo");
+    const std::string n = orEmpty(levelNo);
     AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
     Log::info("Analytics: level_completed_" + l + "_" + n);
   });
@@ -65,7 +70,7 @@ void CustomAnalytics::logLevelStarted(const std::optional<std::string>&, const s
                                       const std::optional<std::string>& levelNo) {
   guarded([&] {
     std::string l = underscores(need(level, "level"));
-    const std::string& n = need(levelNo, "levelNo");
+    const std::string n = orEmpty(levelNo);
     AnalyticsClient::recordEvent("level_started_" + l + "_" + n);
     Log::info("Analytics: level_started" + l + "_" + n);
   });
@@ -75,10 +80,10 @@ void CustomAnalytics::logLevelFailed(const std::optional<std::string>& world, co
                                      const std::optional<std::string>& levelNo) {
   guarded([&] {
     std::string l = underscores(need(level, "level"));
-    const std::string& n = need(levelNo, "levelNo");
+    const std::string n = orEmpty(levelNo);
     AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
     Log::info("Analytics: level_failed_" + l + "_" + n);
-    Log::info("Analytics: logLevelFailed:" + need(world, "world") + ":" + l + ":" + n);
+    Log::info("Analytics: logLevelFailed:" + orEmpty(world) + ":" + l + ":" + n);
   });
 }
 
@@ -86,7 +91,7 @@ void CustomAnalytics::logLevelCompleted(const std::optional<std::string>&, const
                                         const std::optional<std::string>& levelNo) {
   guarded([&] {
     std::string l = underscores(need(level, "level"));
-    const std::string& n = need(levelNo, "levelNo");
+    const std::string n = orEmpty(levelNo);
     AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
     Log::info("Analytics: level_completed_" + l + "_" + n);
   });
@@ -94,9 +99,10 @@ void CustomAnalytics::logLevelCompleted(const std::optional<std::string>&, const
 
 void CustomAnalytics::logNotificationOpened(const std::optional<std::string>& level) {
   guarded([&] {
-    Log::info("level  " + need(level, "level"));
-    AnalyticsClient::recordEvent("Open_" + *level);
-    Log::info("Analytics: Open_" + *level);
+    std::string l = orEmpty(level);
+    Log::info("level  " + l);
+    AnalyticsClient::recordEvent("Open_" + l);
+    Log::info("Analytics: Open_" + l);
   });
 }
 

@@ -272,6 +272,7 @@ using Bare = std::remove_cvref_t<A>;
 template <class C, class R, class... A, size_t... I>
 Value invokeMember(C* c, R (C::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
   std::tuple<Bare<A>...> converted;
+  (void)args;  // unused by operations without arguments
   (fromValue(args[I], std::get<I>(converted)), ...);
   if constexpr (std::is_void_v<R>) {
     (c->*fn)(std::get<I>(converted)...);
@@ -447,6 +448,7 @@ class ClassBuilder {
   template <class R, class... A, size_t... I>
   static Value callStatic(R (*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
     std::tuple<detail::Bare<A>...> converted;
+    (void)args;  // unused by operations without arguments
     (detail::fromValue(args[I], std::get<I>(converted)), ...);
     if constexpr (std::is_void_v<R>) {
       fn(std::get<I>(converted)...);
@@ -458,6 +460,7 @@ class ClassBuilder {
   template <class R, class... A, size_t... I>
   static R invokeRoutine(T* c, R (T::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
     std::tuple<detail::Bare<A>...> converted;
+    (void)args;  // unused by operations without arguments
     (detail::fromValue(args[I], std::get<I>(converted)), ...);
     return (c->*fn)(std::get<I>(converted)...);
   }

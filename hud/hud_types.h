@@ -1,0 +1,6 @@
+// Registers the HUD component classes.
+#pragma once
+
+namespace mp {
+void registerHudTypes();
+}

@@ -1,0 +1,70 @@
+#include "mission/parker.h"
+
+#include "mission/objectives_handler.h"
+#include "mission/remove_parker_visiblilty.h"
+#include "platform/collider.h"
+#include "platform/engine.h"
+
+namespace mp {
+
+void Parker::start() {
+  Parked = false;
+  if (!ParkingImage_prefab) return;
+  ParkingImage_Inst = Objects::instantiate(*ParkingImage_prefab);
+  ParkingImage_Inst->setActive(false);
+  ParkImg = ParkingImage_Inst->getComponentInChildren<Image>(true);
+}
+
+void Parker::update() {
+  if (Parked) return;
+  count = 0;
+  const Vec3 down(0, -1, 0);
+  for (Ref<Transform>& point : CheckerPoints) {
+    if (!point) continue;
+    hit = RaycastHit{};
+    bool found = Physics::raycast(point->position(), down, RayLenth, hit, static_cast<uint32_t>(TargetLayer));
+    hitCollider = found ? hit.collider : nullptr;
+    if (found) ++count;
+  }
+  if (count >= static_cast<int32_t>(CheckerPoints.size())) {
+    if (ParkingImage_Inst) ParkingImage_Inst->setActive(true);
+    // Compared before adding: the report comes one frame after the gauge is full.
+    if (timeParked >= ParkingTime) {
+      Parked = true;
+      ParkIt();
+    } else {
+      timeParked += Time::deltaTime();
+    }
+    if (ParkImg) ParkImg->setFill(timeParked / ParkingTime);
+  } else {
+    if (ParkingImage_Inst) ParkingImage_Inst->setActive(false);
+    timeParked = 0;
+  }
+}
+
+void Parker::ParkIt() {
+  if (hitCollider)
+    if (auto* spot = hitCollider->gameObject().getComponent<RemoveParkerVisiblilty>()) spot->RemoveVisibility();
+  if (const TypeInfo* car = Types::find("CarController"))
+    if (Component* c = gameObject().getComponentInParent(*car, true))
+      if (const FieldInfo* control = car->field("control")) control->set(c, Value::boolean(false));
+  if (ObjectivesHandler::instance) ObjectivesHandler::instance->Progressed();
+  if (ParkingImage_Inst) Objects::destroy(ParkingImage_Inst.get(), 1);
+}
+
+void Parker::registerType() {
+  ClassBuilder<Parker>("Parker")
+      .field("ParkingImage_prefab", &Parker::ParkingImage_prefab)
+      .field("ParkingImage_Inst", &Parker::ParkingImage_Inst)
+      .field("ParkImg", &Parker::ParkImg)
+      .field("ParkingTime", &Parker::ParkingTime)
+      .field("TargetLayer", &Parker::TargetLayer)
+      .field("RayLenth", &Parker::RayLenth)
+      .field("count", &Parker::count)
+      .field("CheckerPoints", &Parker::CheckerPoints)
+      .field("Parked", &Parker::Parked)
+      .field("timeParked", &Parker::timeParked)
+      .op("ParkIt", &Parker::ParkIt);
+}
+
+}  // namespace mp

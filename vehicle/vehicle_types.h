@@ -1,0 +1,6 @@
+// Registers the vehicle-mode component classes.
+#pragma once
+
+namespace mp {
+void registerVehicleTypes();
+}
