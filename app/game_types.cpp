@@ -5,6 +5,7 @@
 #include "mission/mission_types.h"
 #include "monetisation/monetisation_types.h"
 #include "platform/engine.h"
+#include "shell/shell_types.h"
 #include "vehicle/vehicle_types.h"
 
 namespace mp {
@@ -15,6 +16,7 @@ void registerGameTypes() {
   done = true;
   registerPlatformTypes();
   registerMonetisationTypes();
+  registerShellTypes();
   registerVehicleTypes();
   registerHudTypes();
   registerMissionTypes();
