@@ -2,6 +2,8 @@
 
 namespace mp::test {
 
+int32_t Recorder::shared = 7;
+
 std::vector<std::string>& Recorder::events() {
   static std::vector<std::string> e;
   return e;
@@ -58,6 +60,7 @@ void Recorder::registerOnce() {
       .field("label", &Recorder::label)
       .field("peer", &Recorder::peer)
       .field("counter", &Recorder::counter)
+      .staticField("shared", &Recorder::shared)
       .op("Ping", &Recorder::Ping)
       .op("Ping", &Recorder::PingWith)
       .op("ScaledWait", &Recorder::ScaledWait)

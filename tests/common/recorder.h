@@ -14,6 +14,8 @@ class Recorder : public Component {
   std::string label;
   Ref<Recorder> peer;
   int32_t counter = 0;
+  /// A static with a program-start value of 7.
+  static int32_t shared;
 
   /// Every callback of every recorder, as "label:callback", oldest first.
   static std::vector<std::string>& events();

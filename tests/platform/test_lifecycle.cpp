@@ -315,6 +315,16 @@ TEST_F(Timing, SurvivingObjectsStayAcrossLoadsAndTagSearchesSeeOnlyActiveObjects
   EXPECT_EQ(engine->allRoots().back(), &keep->gameObject());
 }
 
+TEST_F(Timing, EveryNewRunStartsStaticsAtTheirProgramStartValue) {
+  Recorder::shared = 99;
+  const StaticInfo* s = Types::find("Recorder")->staticField("shared");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->get().asInt(), 99);
+  engine.reset();
+  engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+  EXPECT_EQ(Recorder::shared, 7);
+}
+
 TEST_F(Timing, ObjectsHaveATextFormForLogLines) {
   Recorder* r = make("Jeep");
   EXPECT_EQ(r->gameObject().toString(), "Jeep (GameObject)");
