@@ -3,7 +3,9 @@
 #include "hud/mini_map.h"
 #include "mission/check_point.h"
 #include "mission/game_manager.h"
+#include "platform/car_controller.h"
 #include "platform/engine.h"
+#include "platform/vehicle_registry.h"
 
 namespace mp {
 
@@ -49,6 +51,8 @@ void ObjectivesHandler::InitObjective(int32_t index) {
     Vec3 p = o.SpawnPoint ? o.SpawnPoint->position() : Vec3(0);
     Quat q = o.SpawnPoint ? o.SpawnPoint->rotation() : math::identity();
     Player_Instanced = Objects::instantiate(*o.Player, p, q);
+    // The spawned vehicle is the one the player drives from now on; earlier ones coast to a stop.
+    if (auto* car = Player_Instanced->getComponentInChildren<CarController>()) VehicleRegistry::setActivePlayer(car);
     if (MiniMap* map = MiniMap::Instance()) map->Target = &Player_Instanced->transform();
   }
   if (o.ObjectiveType == ObjectiveTypes::CheckPoints) o.Count = checkpoints;

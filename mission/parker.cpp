@@ -2,6 +2,7 @@
 
 #include "mission/objectives_handler.h"
 #include "mission/remove_parker_visiblilty.h"
+#include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
 
@@ -45,9 +46,7 @@ void Parker::update() {
 void Parker::ParkIt() {
   if (hitCollider)
     if (auto* spot = hitCollider->gameObject().getComponent<RemoveParkerVisiblilty>()) spot->RemoveVisibility();
-  if (const TypeInfo* car = Types::find("CarController"))
-    if (Component* c = gameObject().getComponentInParent(*car, true))
-      if (const FieldInfo* control = car->field("control")) control->set(c, Value::boolean(false));
+  if (auto* car = getComponentInParent<CarController>(true)) car->control = false;
   if (ObjectivesHandler::instance) ObjectivesHandler::instance->Progressed();
   if (ParkingImage_Inst) Objects::destroy(ParkingImage_Inst.get(), 1);
 }
