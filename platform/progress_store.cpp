@@ -98,6 +98,12 @@ Probe probe(sqlite3* db) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_OK) return fail(rc);
+  // The check reports a page it could not read among the damage it found; a failed read says
+  // nothing about the file, and moving a good file aside for it would hide the player's progress.
+  for (size_t at = verdict.find("error code="); at != std::string::npos; at = verdict.find("error code=", at + 1)) {
+    int code = std::atoi(verdict.c_str() + at + 11);
+    if (code != SQLITE_OK && !isCorruption(code)) return {Finding::Unusable, "cannot read it: " + verdict, code};
+  }
   if (verdict != "ok") return {Finding::Corrupt, "damaged: " + verdict, SQLITE_OK};
   return {Finding::Store, {}, SQLITE_OK};
 }

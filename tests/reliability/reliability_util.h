@@ -1,0 +1,38 @@
+// Small fixtures shared by the reliability tests: temporary folders, forked children, file bytes.
+#pragma once
+
+#include <string>
+#include <functional>
+
+namespace mp::rel {
+
+/// A fresh directory under /tmp, removed with everything in it (whatever its modes) at the end.
+class TempDir {
+ public:
+  explicit TempDir(const char* prefix = "mp_rel");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file() const { return path_ + "/progress.db"; }
+
+ private:
+  std::string path_;
+};
+
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+
+/// Runs body in a forked child; returns its exit status, or 128 + the signal that ended it.
+int inChild(const std::function<int()>& body);
+
+/// Gives up root for an unprivileged user (nobody); false when that is not possible.
+bool dropRoot();
+
+/// The integrity check of a SQLite file ("ok" when sound), read through a separate connection.
+std::string integrityCheck(const std::string& file);
+
+/// An integer from the environment, or def when the variable is unset or not a number.
+long envNumber(const char* name, long def);
+
+}  // namespace mp::rel
