@@ -291,9 +291,12 @@ class Types {
  public:
   static const TypeInfo* find(std::string_view name);
   static const TypeInfo* find(std::type_index t);
+  /// The registered class of T, looked up once (classes are never unregistered).
   template <class T>
   static const TypeInfo* of() {
-    return find(std::type_index(typeid(T)));
+    static const TypeInfo* cached = nullptr;
+    if (!cached) cached = find(std::type_index(typeid(T)));
+    return cached;
   }
   static const std::vector<std::unique_ptr<TypeInfo>>& all();
   /// Every static field back at its program-start value.
