@@ -1,8 +1,13 @@
 // The engine's own component classes, registered once per process.
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/car_controller.h"
+#include "platform/character_mover.h"
+#include "platform/collider.h"
 #include "platform/engine.h"
+#include "platform/rigid_body.h"
 #include "platform/ui.h"
+#include "platform/vehicle_registry.h"
 
 namespace mp {
 
@@ -21,6 +26,11 @@ void registerPlatformTypes() {
   Button::registerType();  // before the other widgets: it registers the binding record
   Slider::registerType();
   Toggle::registerType();
+  Collider::registerType();
+  RigidBody::registerType();
+  CharacterMover::registerType();
+  CarController::registerType();  // before the registry: its static field refers to this class
+  VehicleRegistry::registerType();
 }
 
 }  // namespace mp

@@ -1,0 +1,16 @@
+#include "platform/vehicle_registry.h"
+
+#include "platform/car_controller.h"
+
+namespace mp {
+
+Ref<CarController> VehicleRegistry::activePlayer;
+
+void VehicleRegistry::setActivePlayer(CarController* c) { activePlayer.reset(c); }
+CarController* VehicleRegistry::active() { return activePlayer.get(); }
+
+void VehicleRegistry::registerType() {
+  ClassBuilder<VehicleRegistry>("VehicleRegistry").staticField("activePlayer", &VehicleRegistry::activePlayer);
+}
+
+}  // namespace mp
