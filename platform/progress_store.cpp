@@ -188,6 +188,12 @@ bool isPermissionFault(int rc) {
   return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM;
 }
 
+/// Faults of a full disk: even a read of a store in WAL mode first writes its shared-memory index.
+bool isFullDiskFault(int rc) {
+  return (rc & 0xff) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_SHMSIZE ||
+         rc == SQLITE_IOERR_TRUNCATE;
+}
+
 std::string fileUri(const std::string& file) {
   std::string uri = "file:";
   for (unsigned char c : file) {
@@ -233,7 +239,7 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
   // Ends the attempt: the run goes on in memory. A file that is only unwritable is still read, so
   // the player sees their progress.
   auto inMemoryAfter = [&](const std::string& problem, int rc = SQLITE_OK) {
-    bool read = isPermissionFault(rc) && readImmutable(file, add, skipped);
+    bool read = (isPermissionFault(rc) || isFullDiskFault(rc)) && readImmutable(file, add, skipped);
     if (!read) store->cache_.clear();
     Log::error(fmt::format("progress store {}; {}changes are kept in memory for this run only", problem,
                            read ? "its entries were read, " : ""));
@@ -274,7 +280,9 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
     };
 
     Probe found = probe(db);
-    if (found.finding == Finding::Unusable) return fail(isPermissionFault(found.rc) ? "write" : "read", found.rc);
+    if (found.finding == Finding::Unusable) {
+      return fail(isPermissionFault(found.rc) || isFullDiskFault(found.rc) ? "write" : "read", found.rc);
+    }
     if (found.finding == Finding::Corrupt || found.finding == Finding::Newer) {
       closeQuietly(db);
       if (round > 0) return inMemoryAfter(fmt::format("cannot create \"{}\" ({})", file, found.reason));
