@@ -1,0 +1,154 @@
+// The car controller on a jeep-sized body: driving, braking, the control rules, and runs that
+// repeat bit for bit.
+#include "platform/car_controller.h"
+#include "platform/collider.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/rigid_body.h"
+#include "platform/vehicle_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace mp::test {
+namespace {
+
+/// A flat world and one jeep at the origin, facing +z.
+struct JeepWorld {
+  JeepWorld() {
+    Log::setStderr(false);
+    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+    GameObject* ground = engine->createObject("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>()->size = {400, 1, 400};
+    jeep = makeJeep("Jeep", {0, 0.6f, 0});
+    VehicleRegistry::setActivePlayer(car());
+  }
+  ~JeepWorld() {
+    engine.reset();
+    Log::setStderr(true);
+  }
+  GameObject* makeJeep(const std::string& name, Vec3 at) {
+    GameObject* j = engine->createObject(name);
+    j->transform().setPosition(at);
+    auto* body = j->addComponent<BoxCollider>();
+    body->size = {1.8f, 1.0f, 4.0f};
+    body->center = {0, 0.9f, 0};
+    auto* rb = j->addComponent<RigidBody>();
+    rb->setMass(1500);
+    rb->centerOfMass = {0, 0.3f, 0};
+    j->addComponent<CarController>();
+    return j;
+  }
+  CarController* car() const { return jeep->getComponent<CarController>(); }
+  Vec3 at() const { return jeep->transform().position(); }
+  void drive(float throttle, float steer, float brake, double seconds) {
+    Input::setCarControls({throttle, steer, brake});
+    int n = static_cast<int>(seconds * 60 + 0.5);
+    for (int i = 0; i < n; ++i) engine->frame();
+  }
+  std::unique_ptr<Engine> engine;
+  GameObject* jeep = nullptr;
+};
+
+TEST(Vehicle, FullThrottleDrivesAlongTheHeadingAndTheBrakeBringsItToRest) {
+  JeepWorld w;
+  w.drive(0, 0, 0, 1);  // settle on the suspension
+  EXPECT_EQ(w.car()->wheelsOnGround(), 4);
+  Vec3 start = w.at();
+  EXPECT_NEAR(start.x, 0, 0.01f);
+  w.drive(1, 0, 0, 2);
+  Vec3 moved = w.at() - start;
+  EXPECT_GT(moved.z, 5.0f) << "forward is +z";
+  EXPECT_LT(std::fabs(moved.x), 0.1f) << "straight ahead";
+  EXPECT_GT(w.car()->speed(), 15.0f) << "km/h after 2 s";
+  w.drive(0, 0, 1, 3);
+  EXPECT_LT(std::fabs(w.car()->speed()), 0.5f);
+  Vec3 stopped = w.at();
+  w.drive(0, 0, 1, 1);
+  EXPECT_LT(glm::length(w.at() - stopped), 0.05f) << "at rest under the brake";
+  EXPECT_GT(w.at().y, 0.2f) << "still on its wheels";
+}
+
+TEST(Vehicle, SteeringRightTurnsClockwiseSeenFromAbove) {
+  JeepWorld w;
+  w.drive(0, 0, 0, 1);
+  w.drive(0.6f, 1, 0, 2.5);
+  EXPECT_GT(w.at().x, 1.0f) << "positive steer goes right (+x)";
+  float yaw = math::wrapAngle(w.jeep->transform().eulerAngles().y);
+  EXPECT_GT(yaw, 20.0f);
+}
+
+TEST(Vehicle, WithoutItsControlsItIgnoresInputAndBrakesToAStop) {
+  struct Case {
+    const char* what;
+    bool control, enabled, registered;
+  };
+  const Case cases[] = {
+      {"control switch off", false, true, true},
+      {"disabled", true, false, true},
+      {"not the active player vehicle", true, true, false},
+  };
+  for (const Case& c : cases) {
+    JeepWorld w;
+    w.drive(0, 0, 0, 1);
+    Vec3 start = w.at();
+    w.car()->control = c.control;
+    w.car()->setEnabled(c.enabled);
+    if (!c.registered) VehicleRegistry::setActivePlayer(nullptr);
+    EXPECT_FALSE(w.car()->driven()) << c.what;
+    w.drive(1, 1, 0, 2);
+    EXPECT_LT(glm::length(w.at() - start), 0.05f) << c.what;
+  }
+  // Switched off while moving: it rolls out and stops.
+  JeepWorld w;
+  w.drive(0, 0, 0, 1);
+  w.drive(1, 0, 0, 2);
+  w.car()->control = false;
+  w.drive(1, 0, 0, 6);
+  EXPECT_LT(std::fabs(w.car()->speed()), 0.5f);
+}
+
+TEST(Vehicle, TheRegistryForgetsADestroyedVehicle) {
+  JeepWorld w;
+  EXPECT_EQ(VehicleRegistry::active(), w.car());
+  w.engine->destroy(w.jeep);
+  w.engine->frame();
+  EXPECT_EQ(VehicleRegistry::active(), nullptr);
+  const StaticInfo* s = Types::find("VehicleRegistry")->staticField("activePlayer");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->get().isNull());
+}
+
+/// Positions of every body after a drive with steering, braking, a crate knocked over and a
+/// second car parked in the way.
+std::vector<Vec3> scriptedRun() {
+  JeepWorld w;
+  GameObject* other = w.makeJeep("Other", {3, 0.6f, 18});
+  GameObject* crate = w.engine->createObject("Crate");
+  crate->transform().setPosition({-1, 3, 10});
+  crate->addComponent<BoxCollider>();
+  crate->addComponent<RigidBody>()->setMass(40);
+  w.drive(0, 0, 0, 0.5);
+  w.drive(1, 0.2f, 0, 2);
+  w.drive(0.5f, -0.6f, 0, 1.5);
+  w.drive(-1, 0, 0.3f, 1);
+  w.drive(0, 0.4f, 1, 1);
+  return {w.at(), other->transform().position(), crate->transform().position(),
+          math::eulerAngles(w.jeep->transform().rotation())};
+}
+
+TEST(Vehicle, TheSameInputsGiveTheSamePositionsBitForBit) {
+  std::vector<Vec3> a = scriptedRun();
+  std::vector<Vec3> b = scriptedRun();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(Vec3)), 0)
+        << i << ": " << a[i].x << " " << a[i].y << " " << a[i].z << " vs " << b[i].x << " " << b[i].y << " " << b[i].z;
+  EXPECT_GT(glm::length(a[0]), 5.0f) << "the run did drive somewhere";
+}
+
+}  // namespace
+}  // namespace mp::test
