@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/ad_simulation.h"
 #include "platform/analytics.h"
 #include "platform/camera.h"
 #include "platform/content.h"
@@ -28,6 +29,7 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
   Input::reset();
   Quality::reset();
   AnalyticsClient::reset();
+  AdSimulation::reset();
   survivors_ = std::make_unique<Scene>();
   survivors_->name_ = "DontDestroyOnLoad";
   survivors_->survivors_ = true;
