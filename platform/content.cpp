@@ -43,14 +43,24 @@ bool readFile(const std::string& path, std::string& out) {
 bool parseJson(const std::string& text, json& out, std::string& error) {
   int depth = 0;
   bool inString = false, escape = false;
-  for (char c : text) {
+  // Comments are skipped as the parser skips them: a quote inside one must not hide the brackets
+  // after it from this count, nor a bracket inside one count.
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (inString) {
       if (escape) escape = false;
       else if (c == '\\') escape = true;
       else if (c == '"') inString = false;
       continue;
     }
-    if (c == '"') inString = true;
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+    } else if (c == '"') inString = true;
     else if (c == '[' || c == '{') {
       if (++depth > kMaxNesting) {
         error = "nesting deeper than " + std::to_string(kMaxNesting) + " levels";
@@ -339,7 +349,8 @@ class ContentBuilder {
         out = Value::clip(nullptr);
         return true;
       }
-      if (!j.is_string() || !safeName(j.get<std::string>())) {
+      // A name that leaves the clips folder is refused by clip(), which names it.
+      if (!j.is_string()) {
         err = "expected a clip name, got " + describe(j);
         return false;
       }
@@ -531,8 +542,12 @@ void ContentLibrary::readBuild() const {
   if (j.contains("scenes") && j["scenes"].is_array()) {
     for (auto& s : j["scenes"]) {
       if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
-          !s["file"].is_string() || !safeName(s["file"].get<std::string>())) {
+          !s["file"].is_string()) {
         Log::error(path + ": a scene entry needs a \"name\" and a \"file\" inside the content folder");
+        continue;
+      }
+      if (!safeName(s["file"].get<std::string>())) {
+        Log::error(path + ": scene file '" + s["file"].get<std::string>() + "' leaves the content folder");
         continue;
       }
       order_.push_back(s["name"].get<std::string>());

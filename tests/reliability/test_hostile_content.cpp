@@ -1,0 +1,152 @@
+// Content files the game did not write: nesting deep enough to overflow a recursive reader, and
+// names inside content (scene files, templates, clips) that would lead out of the content folder.
+// Each is refused with a clear error naming what was refused; none may crash the loader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_types.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "reliability/reliability_util.h"
+
+namespace mp {
+namespace {
+
+using rel::TempDir;
+using rel::writeBytes;
+namespace fs = std::filesystem;
+
+/// A content folder with one scene "S" whose file holds `scene`, and the given templates.
+class ContentDir {
+ public:
+  explicit ContentDir(const std::string& scene, const std::string& build = "") {
+    fs::create_directories(dir_.path() + "/scenes");
+    fs::create_directories(dir_.path() + "/templates");
+    fs::create_directories(dir_.path() + "/clips");
+    writeBytes(dir_.path() + "/build.json",
+               build.empty() ? R"({"scenes": [{"name": "S", "file": "scenes/s.json"}]})" : build);
+    writeBytes(dir_.path() + "/scenes/s.json", scene);
+  }
+  void addTemplate(const std::string& name, const std::string& text) {
+    writeBytes(dir_.path() + "/templates/" + name + ".json", text);
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_{"mp_content"};
+};
+
+std::string joined(const std::vector<std::string>& errors) {
+  std::string out;
+  for (auto& e : errors) out += e + "\n";
+  return out;
+}
+
+/// Loads scene S of the folder; returns the content errors (with build list errors from the log).
+std::vector<std::string> loadScene(const std::string& contentDir) {
+  registerGameTypes();
+  Log::clearCapture();
+  EngineSettings settings;
+  settings.contentDir = contentDir;
+  Engine engine(settings, nullptr);
+  auto errors = engine.loadNow("S");
+  for (auto& l : Log::captured())
+    if (l.level == LogLevel::Error) errors.push_back(l.text);
+  return errors;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class HostileContent : public ::testing::Test {
+ protected:
+  void SetUp() override { Log::setStderr(false); }
+  void TearDown() override { Log::setStderr(true); }
+};
+
+TEST_F(HostileContent, NestingOfAHundredThousandLevelsIsRefusedWithAClearError) {
+  constexpr int kDeep = 100'000;
+  const std::string children = repeat(R"({"name": "a", "children": [)", kDeep) + repeat("]}", kDeep);
+  struct Case {
+    const char* name;
+    std::string scene;
+  };
+  const std::vector<Case> cases = {
+      {"lists", R"({"objects": )" + repeat("[", kDeep) + repeat("]", kDeep) + "}"},
+      {"records", R"({"objects": [{"name": "x", "components": [{"type": "Canvas", "fields": )" +
+                      repeat(R"({"a": )", kDeep) + "1" + repeat("}", kDeep) + "}]}]}"},
+      {"children", R"({"objects": [)" + children + "]}"},
+      // A quote inside a comment must not hide the brackets after it from the depth check.
+      {"behind a quote in a line comment", "// \"\n{\"objects\": [" + children + "]}"},
+      {"behind a quote in a block comment", "/* \" */ {\"objects\": [" + children + "]}"},
+      {"unclosed", R"({"objects": )" + repeat("[", kDeep)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentDir content(c.scene);
+    auto errors = loadScene(content.path());
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("nesting deeper than"), std::string::npos) << errors[0];
+  }
+  // The same in a template, which is read on first use.
+  ContentDir content(R"({"objects": [{"template": "Deep"}]})");
+  content.addTemplate("Deep", R"({"object": )" + children + "}");
+  auto errors = loadScene(content.path());
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find("templates/Deep.json"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("nesting deeper than"), std::string::npos) << errors[0];
+}
+
+TEST_F(HostileContent, CommentsWithBracketsOrQuotesDoNotCountAsNesting) {
+  ContentDir content("// [[[[ \" {{{{\n/* [[[[[[[[ \" */\n" + std::string(R"({"objects": [{"name": "a /* [ */ // ["}]})") +
+                     "\n// " + repeat("[", 1000) + "\n");
+  EXPECT_TRUE(loadScene(content.path()).empty());
+}
+
+TEST_F(HostileContent, NamesThatLeaveTheContentFolderAreRefusedByName) {
+  TempDir outside("mp_outside");
+  writeBytes(outside.path() + "/evil.json", R"({"objects": [{"name": "Evil"}], "object": {"name": "Evil"}})");
+  const std::string up = "../" + fs::path(outside.path()).filename().string() + "/evil";
+  struct Case {
+    const char* name;
+    std::string build, scene;
+    std::string refused;  ///< the name the error must quote
+  };
+  const std::vector<Case> cases = {
+      {"a scene file above the folder",
+       R"({"scenes": [{"name": "S", "file": ")" + up + R"(.json"}]})", "", up + ".json"},
+      {"a scene file by absolute path",
+       R"({"scenes": [{"name": "S", "file": ")" + outside.path() + R"(/evil.json"}]})", "", outside.path() + "/evil.json"},
+      {"a template above the folder", "", R"({"objects": [{"template": ")" + up + R"("}]})", up},
+      {"a template in a subfolder", "", R"({"objects": [{"template": "sub/Crate"}]})", "sub/Crate"},
+      {"a template by absolute path", "", R"({"objects": [{"template": ")" + outside.path() + R"(/evil"}]})",
+       outside.path() + "/evil"},
+      {"a clip above the folder", "",
+       R"({"objects": [{"name": "A", "components": [{"type": "SoundSource", "fields": {"clip": ")" + up + R"("}}]}]})",
+       up},
+      {"a clip by absolute path", "",
+       R"({"objects": [{"name": "A", "components": [{"type": "SoundSource", "fields": {"clip": "/etc/passwd"}}]}]})",
+       "/etc/passwd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentDir content(c.scene.empty() ? R"({"objects": [{"name": "A"}]})" : c.scene, c.build);
+    auto errors = loadScene(content.path());
+    ASSERT_FALSE(errors.empty()) << "loaded content from outside the content folder";
+    std::string all = joined(errors);
+    EXPECT_NE(all.find("'" + c.refused + "'"), std::string::npos) << all;
+    EXPECT_NE(all.find("leaves the"), std::string::npos) << all;
+  }
+}
+
+}  // namespace
+}  // namespace mp
