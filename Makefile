@@ -23,9 +23,11 @@ test: build
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
+# The engine's own benchmarks, then the side-by-side table against the peer engine.
 bench: build
 	@scripts/setup bench
-	@$(BUILD)/bench/mp_bench
+	@$(BUILD)/bench/mp_bench --benchmark_filter=-Peer/
+	@bench/peer/run --build $(BUILD)
 
 clean:
 	@rm -rf build

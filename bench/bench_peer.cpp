@@ -1,0 +1,272 @@
+// Motor Pool's side of the side-by-side bench with a peer engine (bench/peer/ holds the other
+// side, bench/peer/run puts both in one table). Each case runs a fixed number of frames after a
+// warm-up, as the peer's script does, and reports its figure in the counter "value":
+//   Peer/Counting/N, Peer/Moving/N   ns per object-step (one component per object)
+//   Peer/RaysEngine, Peer/RaysBullet ns per ray (Physics::raycast from a physics step; raw rayTest)
+//   Peer/Vehicles                    microseconds per frame of one physics step
+//   Peer/Load/N                      milliseconds per scene load
+// The geometry matches bench/peer/main.gd; change both together.
+#include "platform/car_controller.h"
+#include "platform/collider.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/rigid_body.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace mp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWarmupFrames = 60;
+constexpr int kFrames = 300;
+constexpr int kRaysPerStep = 1000;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+class PeerCounter : public Component {
+ public:
+  int32_t n = 0;
+  void update() override { ++n; }
+};
+
+class PeerMover : public Component {
+ public:
+  void update() override { transform().setLocalPosition(transform().localPosition() + Vec3(0.001f, 0, 0)); }
+};
+
+/// What each placed object of the big scene carries: one stored field, no per-frame step.
+class PeerPlaced : public Component {
+ public:
+  int32_t n = 0;
+};
+
+Vec3 rayOrigin(int j) { return Vec3(static_cast<float>(j % 40) * 2.5f - 48.75f, 20, static_cast<float>(j / 40) * 2.0f - 24.5f); }
+constexpr float kRayLength = 30;
+
+/// Casts the frame's rays from its physics step, as game code would, and keeps its own clock so
+/// that only the rays are timed.
+class PeerRayCaster : public Component {
+ public:
+  double seconds = 0;
+  int64_t steps = 0;
+  int hits = 0;
+  bool timing = false;
+  void fixedUpdate() override {
+    auto t = Clock::now();
+    int h = 0;
+    RaycastHit hit;
+    for (int j = 0; j < kRaysPerStep; ++j) h += Physics::raycast(rayOrigin(j), Vec3(0, -1, 0), kRayLength, hit);
+    if (timing) seconds += secondsSince(t), ++steps;
+    hits = h;
+  }
+};
+
+void registerPeerTypes() {
+  static bool done = false;
+  registerPlatformTypes();
+  if (done) return;
+  done = true;
+  ClassBuilder<PeerCounter>("PeerCounter").field("n", &PeerCounter::n);
+  ClassBuilder<PeerMover>("PeerMover");
+  ClassBuilder<PeerPlaced>("PeerPlaced").field("n", &PeerPlaced::n);
+  ClassBuilder<PeerRayCaster>("PeerRayCaster");
+}
+
+template <class C>
+void objectSteps(benchmark::State& state) {
+  registerPeerTypes();
+  Log::setStderr(false);
+  Engine engine({}, nullptr);
+  const int objects = static_cast<int>(state.range(0));
+  for (int i = 0; i < objects; ++i) engine.createObject("o")->addComponent<C>();
+  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  double total = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    engine.frame();
+    double s = secondsSince(t);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  state.counters["value"] = total * 1e9 / (static_cast<double>(state.iterations()) * objects);
+}
+BENCHMARK_TEMPLATE(objectSteps, PeerCounter)->Name("Peer/Counting")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
+BENCHMARK_TEMPLATE(objectSteps, PeerMover)->Name("Peer/Moving")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
+
+/// A static box collider of `size` (the object's scale) at `at`.
+void staticBox(Engine& engine, const Vec3& size, const Vec3& at) {
+  GameObject* g = engine.createObject("box");
+  g->transform().setPosition(at);
+  g->transform().setLocalScale(size);
+  g->addComponent<BoxCollider>();
+}
+
+/// 200 static boxes on a 20 x 10 grid and a ground slab under them.
+void buildRayField(Engine& engine) {
+  staticBox(engine, Vec3(1000, 1, 1000), Vec3(0, -0.5f, 0));
+  for (int i = 0; i < 200; ++i)
+    staticBox(engine, Vec3(2), Vec3(static_cast<float>(i % 20) * 5 - 47.5f, 1, static_cast<float>(i / 20) * 5 - 22.5f));
+}
+
+void raysEngine(benchmark::State& state) {
+  registerPeerTypes();
+  Log::setStderr(false);
+  EngineSettings settings;
+  settings.frameTime = Engine::kFixedStep;  // one physics step per frame, as the peer runs
+  Engine engine(settings, nullptr);
+  buildRayField(engine);
+  auto* caster = engine.createObject("caster")->addComponent<PeerRayCaster>();
+  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  caster->timing = true;
+  for (auto _ : state) {
+    double before = caster->seconds;
+    engine.frame();
+    state.SetIterationTime(caster->seconds - before);
+  }
+  if (caster->steps != state.iterations()) state.SkipWithError("not one physics step per frame");
+  state.counters["value"] = caster->seconds * 1e9 / (static_cast<double>(caster->steps) * kRaysPerStep);
+  state.counters["hits"] = caster->hits;
+}
+BENCHMARK(raysEngine)->Name("Peer/RaysEngine")->UseManualTime()->Iterations(kFrames);
+
+/// The floor under the engine's rays: the same field straight in a Bullet world, plain rayTest.
+void raysBullet(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  auto box = [&](const btVector3& half, const btVector3& at) {
+    shapes.push_back(std::make_unique<btBoxShape>(half));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
+    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), at);
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+  };
+  box(btVector3(500, 0.5f, 500), btVector3(0, -0.5f, 0));
+  for (int i = 0; i < 200; ++i)
+    box(btVector3(1, 1, 1), btVector3(static_cast<float>(i % 20) * 5 - 47.5f, 1, static_cast<float>(i / 20) * 5 - 22.5f));
+  world.stepSimulation(0.02f, 0, 0.02f);
+  int hits = 0;
+  auto cast = [&] {
+    hits = 0;
+    for (int j = 0; j < kRaysPerStep; ++j) {
+      Vec3 o = rayOrigin(j);
+      btVector3 from(o.x, o.y, o.z), to(o.x, o.y - kRayLength, o.z);
+      btCollisionWorld::ClosestRayResultCallback cb(from, to);
+      world.rayTest(from, to, cb);
+      hits += cb.hasHit();
+    }
+  };
+  for (int i = 0; i < kWarmupFrames; ++i) cast();
+  double total = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    cast();
+    double s = secondsSince(t);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  for (auto& b : bodies) world.removeRigidBody(b.get());
+  state.counters["value"] = total * 1e9 / (static_cast<double>(state.iterations()) * kRaysPerStep);
+  state.counters["hits"] = hits;
+}
+BENCHMARK(raysBullet)->Name("Peer/RaysBullet")->UseManualTime()->Iterations(kFrames);
+
+/// 100 four-wheeled cars on a 10 x 10 grid, started forward at 8 m/s. Nobody is at the wheel (the
+/// controls go to one player car only), so each rolls on with its idle brake off.
+void vehicles(benchmark::State& state) {
+  registerPeerTypes();
+  Log::setStderr(false);
+  EngineSettings settings;
+  settings.frameTime = Engine::kFixedStep;
+  Engine engine(settings, nullptr);
+  staticBox(engine, Vec3(2000, 1, 2000), Vec3(0, -0.5f, 0));
+  std::vector<CarController*> cars;
+  for (int k = 0; k < 100; ++k) {
+    GameObject* g = engine.createObject("car");
+    g->setActive(false);  // fields first, so the body is built once with its final shape
+    g->transform().setPosition(Vec3(static_cast<float>(k % 10) * 6 - 27, 1, static_cast<float>(k / 10) * 10 - 45));
+    auto* rb = g->addComponent<RigidBody>();
+    rb->setMass(1200);
+    rb->setVelocity(Vec3(0, 0, 8));
+    g->addComponent<BoxCollider>()->size = Vec3(2, 0.8f, 4);
+    auto* car = g->addComponent<CarController>();
+    car->wheelPositions = {{-0.8f, -0.2f, 1.3f}, {0.8f, -0.2f, 1.3f}, {-0.8f, -0.2f, -1.3f}, {0.8f, -0.2f, -1.3f}};
+    car->idleBrakeForce = 0;
+    cars.push_back(car);
+    g->setActive(true);
+  }
+  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  auto& physics = engine.service<PhysicsWorld>();
+  int64_t steps0 = physics.stepCount();
+  double total = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    engine.frame();
+    double s = secondsSince(t);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  int64_t steps = physics.stepCount() - steps0;
+  if (steps != state.iterations()) state.SkipWithError("not one physics step per frame");
+  state.counters["value"] = total * 1e6 / static_cast<double>(steps);
+  double speed = 0;
+  int wheels = 0;
+  for (auto* c : cars) speed += c->speed() / 3.6 / 100, wheels += c->wheelsOnGround();
+  state.counters["speed"] = speed;
+  state.counters["wheels"] = wheels;
+}
+BENCHMARK(vehicles)->Name("Peer/Vehicles")->UseManualTime()->Iterations(kFrames);
+
+/// A content folder with one scene of `n` objects, each placed and turned, with one component
+/// holding one field: the scene the peer writes as a text scene of its own.
+std::string writePeerScene(int n) {
+  std::string dir = std::filesystem::temp_directory_path().string() + "/mp_peer_scene_" + std::to_string(n);
+  std::filesystem::create_directories(dir + "/scenes");
+  std::ofstream(dir + "/build.json") << R"({"scenes": [{"name": "Big", "file": "scenes/big.json"}]})";
+  std::ofstream s(dir + "/scenes/big.json");
+  s << "{\"objects\": [\n";
+  for (int i = 0; i < n; ++i) {
+    s << (i ? ",\n" : "") << "{\"name\": \"o" << i << "\", \"position\": [" << i % 50 << ", 0, " << i / 50
+      << "], \"rotation\": [0, " << i % 360 << ", 0], \"components\": [{\"type\": \"PeerPlaced\", \"fields\": {\"n\": " << i
+      << "}}]}";
+  }
+  s << "]}\n";
+  return dir;
+}
+
+void load(benchmark::State& state) {
+  registerPeerTypes();
+  Log::setStderr(false);
+  EngineSettings settings;
+  settings.contentDir = writePeerScene(static_cast<int>(state.range(0)));
+  Engine engine(settings, nullptr);
+  for (int i = 0; i < 2; ++i) engine.loadNow("Big");
+  double total = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    auto errors = engine.loadNow("Big");
+    double s = secondsSince(t);
+    total += s;
+    state.SetIterationTime(s);
+    if (!errors.empty()) state.SkipWithError(errors.front().c_str());
+  }
+  state.counters["value"] = total * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(load)->Name("Peer/Load")->Arg(2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mp
