@@ -5,6 +5,7 @@
 #include "platform/character_mover.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
+#include "platform/nav_agent.h"
 #include "platform/rigid_body.h"
 #include "platform/ui.h"
 #include "platform/vehicle_registry.h"
@@ -31,6 +32,7 @@ void registerPlatformTypes() {
   CharacterMover::registerType();
   CarController::registerType();  // before the registry: its static field refers to this class
   VehicleRegistry::registerType();
+  NavAgent::registerType();
 }
 
 }  // namespace mp

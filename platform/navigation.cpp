@@ -1,0 +1,368 @@
+#include "platform/navigation.h"
+
+#include "platform/collider.h"
+#include "platform/log.h"
+#include "platform/navigation_internal.h"
+#include "platform/rigid_body.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace mp {
+
+namespace {
+
+/// Largest grid side of a bake; a larger level gets coarser cells.
+constexpr int kMaxGridSide = 1400;
+const float kNearExtents[3] = {2, 4, 2};
+
+struct Geometry {
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<unsigned char> areas;
+  float bmin[3] = {1e30f, 1e30f, 1e30f}, bmax[3] = {-1e30f, -1e30f, -1e30f};
+
+  /// The twelve triangles of a box, wound so that Recast sees their normals pointing outwards.
+  void addBox(const Vec3& c, const glm::mat3& axes, const Vec3& h, bool walkable, float cosSlope) {
+    int base = static_cast<int>(verts.size() / 3);
+    for (int i = 0; i < 8; ++i) {
+      Vec3 s((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f);
+      Vec3 p = c + axes * (s * h);
+      verts.insert(verts.end(), {p.x, p.y, p.z});
+      for (int k = 0; k < 3; ++k) bmin[k] = std::min(bmin[k], p[k]), bmax[k] = std::max(bmax[k], p[k]);
+    }
+    static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (auto& f : faces) {
+      for (int t = 0; t < 2; ++t) {
+        int a = f[0], b = f[1 + t], d = f[2 + t];
+        Vec3 pa = vert(base + a), pb = vert(base + b), pd = vert(base + d);
+        // Recast's up test takes the normal as (b - a) x (d - a) in its own (right-handed) sense.
+        Vec3 n = glm::cross(pd - pa, pb - pa);
+        Vec3 out = (pa + pb + pd) / 3.0f - c;
+        if (glm::dot(n, out) < 0) std::swap(b, d), n = -n;
+        tris.insert(tris.end(), {base + a, base + b, base + d});
+        float len = glm::length(n);
+        bool up = len > 0 && n.y / len >= cosSlope;
+        areas.push_back(walkable && up ? RC_WALKABLE_AREA : RC_NULL_AREA);
+      }
+    }
+  }
+  Vec3 vert(int i) const { return Vec3(verts[i * 3], verts[i * 3 + 1], verts[i * 3 + 2]); }
+};
+
+}  // namespace
+
+Navigation::Impl::~Impl() { clear(); }
+
+void Navigation::Impl::clear() {
+  for (Handle h : agents)
+    if (auto* a = static_cast<NavAgent*>(HandleTable::lookup(h))) a->slot_ = -1;
+  dtFreeCrowd(crowd);
+  dtFreeNavMeshQuery(query);
+  dtFreeNavMesh(mesh);
+  crowd = nullptr;
+  query = nullptr;
+  mesh = nullptr;
+  baked = false;
+}
+
+void Navigation::Impl::params(const NavAgent& a, dtCrowdAgentParams& p) const {
+  p = dtCrowdAgentParams{};
+  p.radius = std::clamp(a.radius, 0.05f, maxAgentRadius);
+  p.height = std::max(a.height, 0.1f);
+  p.maxAcceleration = std::max(a.acceleration, 0.0f);
+  p.maxSpeed = std::max(a.speed, 0.0f);
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = 3;
+  p.separationWeight = 2;
+}
+
+bool Navigation::Impl::nearest(const Vec3& p, dtPolyRef& ref, Vec3& out) const {
+  if (!query) return false;
+  float pt[3] = {p.x, p.y, p.z}, nearestPt[3];
+  ref = 0;
+  if (dtStatusFailed(query->findNearestPoly(pt, kNearExtents, &filter, &ref, nearestPt)) || !ref) return false;
+  out = Vec3(nearestPt[0], nearestPt[1], nearestPt[2]);
+  return true;
+}
+
+void Navigation::Impl::add(NavAgent& a) {
+  if (std::find(agents.begin(), agents.end(), a.handle()) == agents.end()) agents.push_back(a.handle());
+  if (baked) place(a);
+}
+
+void Navigation::Impl::remove(NavAgent& a) {
+  unplace(a);
+  std::erase(agents, a.handle());
+}
+
+void Navigation::Impl::place(NavAgent& a) {
+  unplace(a);
+  if (!crowd) return;
+  dtPolyRef ref;
+  Vec3 at;
+  if (!nearest(a.transform().position(), ref, at)) return;
+  dtCrowdAgentParams p;
+  params(a, p);
+  float pos[3] = {at.x, at.y, at.z};
+  a.slot_ = crowd->addAgent(pos, &p);
+  if (a.slot_ < 0) {
+    Log::warning("NavAgent on " + a.gameObject().toString() + " couldn't be placed: the crowd is full");
+    return;
+  }
+  a.written_ = a.transform().position();
+  if (a.moving_) requestTarget(a);
+}
+
+void Navigation::Impl::unplace(NavAgent& a) {
+  if (a.slot_ >= 0 && crowd) crowd->removeAgent(a.slot_);
+  a.slot_ = -1;
+}
+
+bool Navigation::Impl::requestTarget(NavAgent& a) {
+  if (!crowd || a.slot_ < 0) return false;
+  dtPolyRef ref;
+  Vec3 at;
+  if (!nearest(a.destination_, ref, at)) return false;
+  float pos[3] = {at.x, at.y, at.z};
+  return crowd->requestMoveTarget(a.slot_, ref, pos);
+}
+
+float Navigation::Impl::remaining(const NavAgent& a) const {
+  if (!a.hasDestination_) return 0;
+  Vec3 from = a.transform().position();
+  Vec3 goal = a.destination_;
+  if (!crowd || a.slot_ < 0) return glm::length(goal - from);
+  const dtCrowdAgent* ag = crowd->getAgent(a.slot_);
+  Vec3 p(ag->npos[0], ag->npos[1], ag->npos[2]);
+  if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) goal = Vec3(ag->targetPos[0], ag->targetPos[1], ag->targetPos[2]);
+  else {
+    Vec3 snapped;
+    dtPolyRef ref;
+    if (nearest(goal, ref, snapped)) goal = snapped;
+  }
+  if (!a.moving_ || ag->ncorners == 0 || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return glm::length(goal - p);
+  float sum = 0;
+  Vec3 prev = p;
+  for (int i = 0; i < ag->ncorners; ++i) {
+    Vec3 c(ag->cornerVerts[i * 3], ag->cornerVerts[i * 3 + 1], ag->cornerVerts[i * 3 + 2]);
+    sum += glm::length(c - prev);
+    prev = c;
+  }
+  if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) sum += glm::length(goal - prev);
+  return sum;
+}
+
+void Navigation::Impl::step(float dt) {
+  if (!crowd || dt <= 0) return;
+  // Fields may have changed since the last frame; objects may have been moved by game code.
+  for (Handle h : agents) {
+    auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
+    if (!a || a->slot_ < 0) continue;
+    if (a->transform().position() != a->written_) {
+      place(*a);
+      if (a->slot_ < 0) continue;
+    }
+    dtCrowdAgentParams p;
+    params(*a, p);
+    crowd->updateAgentParameters(a->slot_, &p);
+  }
+  crowd->update(dt, nullptr);
+  for (Handle h : agents) {
+    auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
+    if (!a || a->slot_ < 0) continue;
+    dtCrowdAgent* ag = crowd->getEditableAgent(a->slot_);
+    Vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
+    Vec3 vel(ag->vel[0], ag->vel[1], ag->vel[2]);
+    Transform& t = a->transform();
+    t.setPosition(pos);
+    a->written_ = t.position();
+    Vec3 flat(vel.x, 0, vel.z);
+    if (glm::length(flat) > 0.1f) {
+      Quat want = math::lookRotation(glm::normalize(flat));
+      t.setRotation(math::rotateTowards(t.rotation(), want, a->angularSpeed * dt));
+    }
+    if (a->moving_ && remaining(*a) <= std::max(a->stoppingDistance, 0.01f)) {
+      // Arrived: it stands where it is rather than coasting past the stopping distance.
+      crowd->resetMoveTarget(a->slot_);
+      ag->vel[0] = ag->vel[1] = ag->vel[2] = 0;
+      ag->nvel[0] = ag->nvel[1] = ag->nvel[2] = 0;
+      ag->dvel[0] = ag->dvel[1] = ag->dvel[2] = 0;
+      a->moving_ = false;
+    }
+  }
+}
+
+// --- Navigation ----------------------------------------------------------------------------------
+
+Navigation::Navigation() : impl_(std::make_unique<Impl>()) {}
+Navigation::~Navigation() = default;
+
+bool Navigation::ready() const { return impl_->baked; }
+
+void Navigation::sceneLoaded(Scene&) { bake(); }
+
+void Navigation::frameStep(double dt, double) {
+  if (!impl_->bakeTried && !impl_->agents.empty()) bake();  // agents made outside a scene load
+  impl_->step(static_cast<float>(dt));
+}
+
+bool Navigation::nearestPoint(const Vec3& p, Vec3& out) const {
+  dtPolyRef ref;
+  return impl_->nearest(p, ref, out);
+}
+
+bool Navigation::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
+  corners.clear();
+  Impl& m = *impl_;
+  dtPolyRef a, b;
+  Vec3 pa, pb;
+  if (!m.nearest(from, a, pa) || !m.nearest(to, b, pb)) return false;
+  constexpr int kMax = 512;
+  dtPolyRef path[kMax];
+  int n = 0;
+  float fa[3] = {pa.x, pa.y, pa.z}, fb[3] = {pb.x, pb.y, pb.z};
+  if (dtStatusFailed(m.query->findPath(a, b, fa, fb, &m.filter, path, &n, kMax)) || n == 0) return false;
+  float endPt[3] = {fb[0], fb[1], fb[2]};
+  if (path[n - 1] != b) m.query->closestPointOnPoly(path[n - 1], fb, endPt, nullptr);
+  float straight[kMax * 3];
+  int count = 0;
+  if (dtStatusFailed(m.query->findStraightPath(fa, endPt, path, n, straight, nullptr, nullptr, &count, kMax))) return false;
+  for (int i = 0; i < count; ++i) corners.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+  return count > 0;
+}
+
+bool Navigation::bake() {
+  Impl& m = *impl_;
+  m.clear();
+  m.bakeTried = true;
+  const NavBakeSettings& s = settings;
+  float cosSlope = std::cos(std::clamp(s.maxSlope, 0.0f, 89.0f) * math::kDeg2Rad);
+  Geometry geo;
+  bool anyWalkable = false;
+  const TypeInfo* colliderType = Types::of<Collider>();
+  for (Component* c : Engine::current().findObjectsOfType(*colliderType)) {
+    auto* col = static_cast<Collider*>(c);
+    if (!col->isActiveAndEnabled() || col->trigger || col->navigation == NavRole::None) continue;
+    if (RigidBody* rb = col->attachedRigidBody(); rb && !rb->kinematic()) continue;  // moves: no part of the level
+    ShapeDesc d = col->shape();
+    Vec3 h = d.halfExtents;
+    glm::mat3 axes = glm::mat3_cast(col->worldRotation());
+    Vec3 center = col->worldCenter();
+    if (d.kind != ShapeDesc::Box) {
+      Vec3 lo, hi;
+      col->worldBounds(lo, hi);
+      h = (hi - lo) * 0.5f;
+      center = (hi + lo) * 0.5f;
+      axes = glm::mat3(1);
+    }
+    bool walk = col->navigation == NavRole::Walkable;
+    anyWalkable = anyWalkable || walk;
+    geo.addBox(center, axes, h, walk, cosSlope);
+  }
+  if (!anyWalkable) return false;
+
+  rcConfig cfg{};
+  cfg.cs = std::max(s.cellSize, 0.05f);
+  cfg.ch = std::max(s.cellHeight, 0.05f);
+  for (int k = 0; k < 3; ++k) cfg.bmin[k] = geo.bmin[k], cfg.bmax[k] = geo.bmax[k];
+  cfg.bmax[1] += s.agentHeight;
+  float side = std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]);
+  if (side / cfg.cs > kMaxGridSide) cfg.cs = side / kMaxGridSide;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  cfg.walkableSlopeAngle = s.maxSlope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12 / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = cfg.cs * 6;
+  cfg.detailSampleMaxError = cfg.ch;
+
+  rcContext ctx(false);
+  auto fail = [&](const char* step) {
+    Log::error(std::string("Navigation mesh couldn't be baked: ") + step);
+    return false;
+  };
+  std::unique_ptr<rcHeightfield, void (*)(rcHeightfield*)> hf(rcAllocHeightfield(), rcFreeHeightField);
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return fail("height field");
+  int nv = static_cast<int>(geo.verts.size() / 3), nt = static_cast<int>(geo.tris.size() / 3);
+  if (!rcRasterizeTriangles(&ctx, geo.verts.data(), nv, geo.tris.data(), geo.areas.data(), nt, *hf, cfg.walkableClimb))
+    return fail("rasterising");
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+  std::unique_ptr<rcCompactHeightfield, void (*)(rcCompactHeightfield*)> chf(rcAllocCompactHeightfield(),
+                                                                              rcFreeCompactHeightfield);
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf))
+    return fail("compact height field");
+  hf.reset();
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("erosion");
+  if (!rcBuildDistanceField(&ctx, *chf)) return fail("distance field");
+  if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("regions");
+  std::unique_ptr<rcContourSet, void (*)(rcContourSet*)> cset(rcAllocContourSet(), rcFreeContourSet);
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) return fail("contours");
+  std::unique_ptr<rcPolyMesh, void (*)(rcPolyMesh*)> pmesh(rcAllocPolyMesh(), rcFreePolyMesh);
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("polygons");
+  std::unique_ptr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> dmesh(rcAllocPolyMeshDetail(), rcFreePolyMeshDetail);
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    return fail("detail mesh");
+  if (pmesh->npolys == 0) return fail("nothing walkable is left once the agent radius is kept from the edges");
+  if (pmesh->nverts >= 0xffff) return fail("too many vertices for one tile");
+  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+  dtNavMeshCreateParams p{};
+  p.verts = pmesh->verts;
+  p.vertCount = pmesh->nverts;
+  p.polys = pmesh->polys;
+  p.polyAreas = pmesh->areas;
+  p.polyFlags = pmesh->flags;
+  p.polyCount = pmesh->npolys;
+  p.nvp = pmesh->nvp;
+  p.detailMeshes = dmesh->meshes;
+  p.detailVerts = dmesh->verts;
+  p.detailVertsCount = dmesh->nverts;
+  p.detailTris = dmesh->tris;
+  p.detailTriCount = dmesh->ntris;
+  p.walkableHeight = s.agentHeight;
+  p.walkableRadius = s.agentRadius;
+  p.walkableClimb = s.maxClimb;
+  rcVcopy(p.bmin, pmesh->bmin);
+  rcVcopy(p.bmax, pmesh->bmax);
+  p.cs = cfg.cs;
+  p.ch = cfg.ch;
+  p.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&p, &data, &size)) return fail("mesh data");
+  m.mesh = dtAllocNavMesh();
+  if (!m.mesh || dtStatusFailed(m.mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    return fail("mesh");
+  }
+  m.query = dtAllocNavMeshQuery();
+  if (!m.query || dtStatusFailed(m.query->init(m.mesh, 4096))) return fail("query");
+  m.filter.setIncludeFlags(1);
+  m.filter.setExcludeFlags(0);
+  m.maxAgentRadius = std::max(2.0f, s.agentRadius);
+  m.crowd = dtAllocCrowd();
+  if (!m.crowd || !m.crowd->init(512, m.maxAgentRadius, m.mesh)) return fail("crowd");
+  m.baked = true;
+  for (Handle h : m.agents)
+    if (auto* a = static_cast<NavAgent*>(HandleTable::lookup(h))) m.place(*a);
+  return true;
+}
+
+}  // namespace mp

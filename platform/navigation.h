@@ -1,0 +1,54 @@
+// Navigation: a walkable mesh baked with Recast from the level's static colliders that content marks
+// (Collider.navigation: "Walkable" to walk on, "Obstacle" to steer round), and the Detour crowd that
+// moves navigation agents over it. The bake runs when a scene has loaded; agents move in the frame
+// step, after update and before late update, by scaled time.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+#include <memory>
+#include <vector>
+
+namespace mp {
+
+class NavAgent;
+
+/// How the mesh is baked; the defaults suit people and soldiers on foot.
+struct NavBakeSettings {
+  float agentRadius = 0.5f;  ///< distance the mesh keeps from walls and obstacles
+  float agentHeight = 2;
+  float maxClimb = 0.4f;  ///< tallest step walked up
+  float maxSlope = 45;    ///< degrees
+  float cellSize = 0.25f; ///< grows on large levels so that the grid stays within bounds
+  float cellHeight = 0.2f;
+};
+
+class Navigation : public Service {
+ public:
+  Navigation();
+  ~Navigation() override;
+
+  NavBakeSettings settings;
+
+  /// Bakes the mesh from the marked colliders now (agents are placed on it again). False, with the
+  /// reason logged, when there is nothing to walk on or the bake fails.
+  bool bake();
+  /// Whether a mesh is baked.
+  bool ready() const;
+  /// The point of the mesh nearest `p` (within a few units), or false.
+  bool nearestPoint(const Vec3& p, Vec3& out) const;
+  /// Corners of the shortest path over the mesh from one point to another (both ends included).
+  bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
+
+  void sceneLoaded(Scene& scene) override;
+  void frameStep(double dt, double unscaledDt) override;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mp

@@ -1,0 +1,106 @@
+// Navigation: a mesh baked from marked colliders, agents walking round obstacles and stopping short.
+#include "platform/collider.h"
+#include "platform/log.h"
+#include "platform/nav_agent.h"
+#include "platform/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace mp::test {
+namespace {
+
+/// A 40 x 40 walkable floor with a 12-unit wall across the way at z 5.
+struct Yard {
+  Yard() {
+    Log::setStderr(false);
+    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+    place("Floor", {0, -0.5f, 0}, {40, 1, 40}, NavRole::Walkable);
+    place("Wall", {0, 1, 5}, {12, 2, 1}, NavRole::Obstacle);
+    place("Scenery", {0, 1, -10}, {40, 2, 1}, NavRole::None);  // not in the mesh: agents walk through it
+  }
+  ~Yard() {
+    engine.reset();
+    Log::setStderr(true);
+  }
+  void place(const char* name, Vec3 at, Vec3 size, NavRole role) {
+    GameObject* o = engine->createObject(name);
+    o->transform().setPosition(at);
+    auto* c = o->addComponent<BoxCollider>();
+    c->size = size;
+    c->navigation = role;
+  }
+  NavAgent* agent(const char* name, Vec3 at) {
+    GameObject* o = engine->createObject(name);
+    o->transform().setPosition(at);
+    return o->addComponent<NavAgent>();
+  }
+  Navigation& nav() { return engine->service<Navigation>(); }
+  std::unique_ptr<Engine> engine;
+};
+
+TEST(Navigation, AnAgentWalksRoundAnObstacleAndStopsWithinItsStoppingDistance) {
+  Yard y;
+  ASSERT_TRUE(y.nav().bake());
+  NavAgent* a = y.agent("Soldier", {0, 0, 0});
+  a->stoppingDistance = 1.0f;
+  const Vec3 goal(0, 0, 10);
+  ASSERT_TRUE(a->setDestination(goal));
+  EXPECT_EQ(a->destination(), goal);
+  y.engine->frame();
+  EXPECT_GT(a->remainingDistance(), 10.5f) << "the path goes round the wall";
+  float widest = 0;
+  bool throughWall = false;
+  for (int i = 0; i < 60 * 20 && a->hasPath(); ++i) {
+    y.engine->frame();
+    Vec3 p = a->transform().position();
+    widest = std::max(widest, std::fabs(p.x));
+    if (std::fabs(p.z - 5) < 0.5f && std::fabs(p.x) < 6) throughWall = true;
+  }
+  EXPECT_FALSE(a->hasPath()) << "arrived";
+  EXPECT_FALSE(throughWall);
+  EXPECT_GT(widest, 6.0f);
+  Vec3 end = a->transform().position();
+  EXPECT_LE(glm::length(Vec3(end.x, 0, end.z) - goal), 1.05f);
+  EXPECT_GT(glm::length(Vec3(end.x, 0, end.z) - goal), 0.5f) << "stopped short rather than on the point";
+  EXPECT_LE(a->remainingDistance(), 1.05f);
+  for (int i = 0; i < 60; ++i) y.engine->frame();
+  EXPECT_EQ(a->transform().position(), end) << "stays stopped";
+}
+
+TEST(Navigation, NothingMarkedWalkableBakesNothingAndAgentsStandStill) {
+  Log::setStderr(false);
+  Engine engine(EngineSettings{}, nullptr);
+  GameObject* floor = engine.createObject("Floor");
+  floor->addComponent<BoxCollider>()->size = {10, 1, 10};
+  GameObject* o = engine.createObject("Soldier");
+  auto* a = o->addComponent<NavAgent>();
+  EXPECT_FALSE(engine.service<Navigation>().bake());
+  a->setDestination({3, 0, 3});
+  for (int i = 0; i < 30; ++i) engine.frame();
+  EXPECT_EQ(o->transform().position(), Vec3(0));
+  Log::setStderr(true);
+}
+
+std::vector<Vec3> crowdRun() {
+  Yard y;
+  y.nav().bake();
+  std::vector<NavAgent*> agents;
+  for (int i = 0; i < 8; ++i) agents.push_back(y.agent("S", {-6.0f + 1.5f * i, 0, -3}));
+  for (size_t i = 0; i < agents.size(); ++i) agents[i]->setDestination({6.0f - 1.5f * static_cast<float>(i), 0, 12});
+  for (int f = 0; f < 240; ++f) y.engine->frame();
+  std::vector<Vec3> out;
+  for (NavAgent* a : agents) out.push_back(a->transform().position());
+  return out;
+}
+
+TEST(Navigation, ACrowdRunRepeatsBitForBit) {
+  auto a = crowdRun(), b = crowdRun();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(Vec3)), 0) << i;
+  EXPECT_GT(a[0].z, 0.0f) << "they did walk";
+}
+
+}  // namespace
+}  // namespace mp::test
