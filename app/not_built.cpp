@@ -10,9 +10,4 @@ int runAutoplay(const CommonOptions&, const AutoplayOptions&) {
   return 2;
 }
 
-int runReplay(const CommonOptions&, const std::string&) {
-  std::fprintf(stderr, "motorpool replay: replays are not built yet\n");
-  return 2;
-}
-
 }  // namespace mp

@@ -1,0 +1,424 @@
+#include "app/window/game_window.h"
+
+#include "app/recording.h"
+#include "app/window/inspector.h"
+#include "app/window/scene_renderer.h"
+#include "app/window/ui_painter.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace mp {
+
+namespace {
+
+/// The game's key names for the keys a desktop player uses; others are not passed on.
+std::string keyName(SDL_Scancode s) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return std::string(1, static_cast<char>('A' + (s - SDL_SCANCODE_A)));
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return std::string(1, static_cast<char>('1' + (s - SDL_SCANCODE_1)));
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return "F" + std::to_string(1 + (s - SDL_SCANCODE_F1));
+  switch (s) {
+    case SDL_SCANCODE_0: return "0";
+    case SDL_SCANCODE_SPACE: return "Space";
+    case SDL_SCANCODE_ESCAPE: return "Escape";
+    case SDL_SCANCODE_RETURN: return "Return";
+    case SDL_SCANCODE_TAB: return "Tab";
+    case SDL_SCANCODE_BACKSPACE: return "Backspace";
+    case SDL_SCANCODE_LSHIFT: return "LeftShift";
+    case SDL_SCANCODE_RSHIFT: return "RightShift";
+    case SDL_SCANCODE_LCTRL: return "LeftControl";
+    case SDL_SCANCODE_RCTRL: return "RightControl";
+    case SDL_SCANCODE_LALT: return "LeftAlt";
+    case SDL_SCANCODE_RALT: return "RightAlt";
+    case SDL_SCANCODE_UP: return "UpArrow";
+    case SDL_SCANCODE_DOWN: return "DownArrow";
+    case SDL_SCANCODE_LEFT: return "LeftArrow";
+    case SDL_SCANCODE_RIGHT: return "RightArrow";
+    default: return {};
+  }
+}
+
+/// Where content marks the on-screen car controls: a component field named "Controls" holding a
+/// canvas (the mission's play controller has one). The controls take keys only while it is shown.
+struct ControlsMarker {
+  const Scene* scene = nullptr;
+  std::vector<std::pair<Handle, const FieldInfo*>> fields;
+
+  void rescan(Engine& e) {
+    scene = e.activeScene();
+    fields.clear();
+    const TypeInfo* canvasType = Types::of<Canvas>();
+    e.forEachObject([&](GameObject& g) {
+      for (auto& c : g.components())
+        if (const FieldInfo* f = c->type().field("Controls"); f && f->desc && f->desc->isRef() &&
+                                                                 f->desc->refComponentType() == canvasType)
+          fields.push_back({c->handle(), f});
+    });
+  }
+  /// Whether the controls are on screen; true when no content marks them (then keys always drive).
+  bool shown(Engine& e) {
+    if (e.activeScene() != scene) rescan(e);
+    bool marked = false;
+    for (auto& [h, f] : fields) {
+      auto* c = static_cast<Component*>(HandleTable::lookup(h));
+      if (!c) continue;
+      auto* canvas = dynamic_cast<Canvas*>(HandleTable::lookup(f->get(c).asRef()));
+      if (!canvas) continue;
+      marked = true;
+      if (canvas->enabled() && canvas->gameObject().activeInHierarchy()) return true;
+    }
+    return !marked;
+  }
+};
+
+/// A shown on-screen joystick: an element named like "Joystick" that the mouse can drag.
+GameObject* shownJoystick() {
+  GameObject* found = nullptr;
+  Engine::current().forEachObject([&](GameObject& g) {
+    if (!found && g.name().find("Joystick") != std::string::npos && UI::isShown(g)) found = &g;
+  });
+  return found;
+}
+
+ImFont* addFont(const char* path, float size) {
+  if (!std::filesystem::exists(path)) return nullptr;
+  ImFontConfig cfg;
+  cfg.OversampleH = 2;
+  return ImGui::GetIO().Fonts->AddFontFromFileTTF(path, size, &cfg);
+}
+
+}  // namespace
+
+struct GameWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  SDL_AudioDeviceID audio = 0;
+  int audioRate = 44100;
+  double audioCarry = 0;
+  std::vector<float> audioBuf;
+  bool imgui = false;
+  std::unique_ptr<SceneRenderer> renderer;
+  Inspector inspector;
+  Engine* engine = nullptr;
+  InputFeed* feed = nullptr;
+  ControlsMarker marker;
+
+  std::set<std::string> held;  ///< keys this window has passed on as held
+  CarControls car;
+  float axisH = 0, axisV = 0;
+  PointerLook pointer;
+  Handle pressedHandle;
+  long sliderIndex = -1;
+  Handle joystick;
+  Vec2 joyAxes{0};
+  double frameMs = 0;
+
+  Vec2 toUi(int x, int y) const {
+    int w, h;
+    SDL_GetWindowSize(window, &w, &h);
+    return {static_cast<float>(x), static_cast<float>(h - y)};
+  }
+
+  void releaseKeys() {
+    for (const auto& k : held) feed->keyUp(k);
+    held.clear();
+  }
+
+  void feedControls() {
+    auto on = [&](const char* a, const char* b) { return held.count(a) || held.count(b); };
+    CarControls next;
+    float h = 0, v = 0;
+    if (marker.shown(*engine)) {
+      next.throttle = static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow"));
+      next.steer = static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow"));
+      next.brake = held.count("Space") ? 1.0f : 0.0f;
+      h = next.steer, v = next.throttle;
+    }
+    if (HandleTable::lookup(joystick)) h = joyAxes.x, v = joyAxes.y;
+    if (!(next == car)) feed->car(car = next);
+    if (h != axisH) feed->axis("Horizontal", axisH = h);
+    if (v != axisV) feed->axis("Vertical", axisV = v);
+  }
+
+  void dragJoystick(Vec2 p) {
+    auto* g = dynamic_cast<GameObject*>(HandleTable::lookup(joystick));
+    if (!g) return;
+    ScreenRect r = UI::rectOf(*g);
+    Vec2 c = r.center(), d = p - c;
+    float radius = std::max(1.0f, std::min(r.w, r.h) / 2);
+    d /= radius;
+    if (glm::length(d) > 1) d = glm::normalize(d);
+    joyAxes = d;
+  }
+
+  void mouseDown(Vec2 p) {
+    feed->pointer(p);
+    feed->press(true);
+    GameObject* control = UiPainter::controlOf(UI::hitTest(p));
+    pressedHandle = control ? control->handle() : Handle{};
+    sliderIndex = -1;
+    if (control && control->getComponent<Slider>()) {
+      auto sliders = allSliders();
+      auto it = std::find(sliders.begin(), sliders.end(), control->getComponent<Slider>());
+      if (it != sliders.end()) sliderIndex = it - sliders.begin();
+      slideTo(p);
+    } else if (GameObject* j = shownJoystick(); j && !control && UI::rectOf(*j).contains(p.x, p.y)) {
+      joystick = j->handle();
+      dragJoystick(p);
+    }
+  }
+
+  void slideTo(Vec2 p) {
+    auto* g = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
+    if (!g || sliderIndex < 0) return;
+    Slider* s = g->getComponent<Slider>();
+    ScreenRect r = UI::rectOf(*g);
+    float f = r.w > 0 ? std::clamp((p.x - r.x) / r.w, 0.0f, 1.0f) : 0;
+    float v = s->min + (s->max - s->min) * f;
+    if (s->wholeNumbers) v = std::round(v);
+    if (v != s->value()) feed->slide(static_cast<size_t>(sliderIndex), v);
+  }
+
+  void mouseUp(Vec2 p) {
+    feed->pointer(p);
+    feed->press(false);
+    // A click is a press and a release on the same control, as on a touch screen.
+    auto* pressed = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
+    if (pressed && sliderIndex < 0 && UiPainter::controlOf(UI::hitTest(p)) == pressed) feed->click(p);
+    pressedHandle = {};
+    sliderIndex = -1;
+    joystick = {};
+    joyAxes = Vec2(0);
+  }
+
+  void draw() {
+    int dw, dh, w, h;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    SDL_GetWindowSize(window, &w, &h);
+    renderer->draw(dw, dh);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    pointer.pressed = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
+    UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer);
+    inspector.readOnly = feed->recording();
+    inspector.draw(frameMs / 1000, renderer->lastDrawn());
+    ImGui::Render();
+    glViewport(0, 0, dw, dh);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+
+  void pumpAudio(double dt) {
+    if (!audio) return;
+    // Mix on the main thread, where all game code runs, and queue it; the device only plays.
+    audioCarry += dt * audioRate;
+    int frames = static_cast<int>(audioCarry);
+    audioCarry -= frames;
+    Uint32 queued = SDL_GetQueuedAudioSize(audio) / (2 * sizeof(float));
+    const Uint32 low = static_cast<Uint32>(audioRate / 20), high = static_cast<Uint32>(audioRate / 4);
+    if (queued < low) frames += static_cast<int>(low - queued);  // catch up after a slow frame
+    if (queued > high) return;                                     // keep the delay short
+    if (frames <= 0) return;
+    audioBuf.resize(static_cast<size_t>(frames) * 2);
+    engine->service<AudioMixer>().mix(audioBuf.data(), frames, audioRate);
+    SDL_QueueAudio(audio, audioBuf.data(), static_cast<Uint32>(audioBuf.size() * sizeof(float)));
+  }
+};
+
+GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
+
+GameWindow::~GameWindow() {
+  impl_->renderer.reset();
+  if (impl_->imgui) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  if (impl_->audio) SDL_CloseAudioDevice(impl_->audio);
+  if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_Quit();
+}
+
+bool GameWindow::open(const WindowOptions& o, std::string& error) {
+  Impl& m = *impl_;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display for the window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+  m.window = SDL_CreateWindow("Motor Pool", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  if (!m.window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  m.gl = SDL_GL_CreateContext(m.window);
+  if (!m.gl) {
+    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(m.window, m.gl);
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is needed, this display has " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10);
+    return false;
+  }
+  SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  m.imgui = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the inspector opens where it always does; no file left behind
+  ImFont* small = addFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15);
+  ImFont* big = addFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 40);
+  if (small) io.FontDefault = small;
+  UiPainter::setFont(big);
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(m.window, m.gl);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  m.renderer = std::make_unique<SceneRenderer>();
+
+  // No sound is no reason not to play.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    m.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m.audio) {
+      m.audioRate = have.freq;
+      SDL_PauseAudioDevice(m.audio, 0);
+    }
+  }
+  return true;
+}
+
+void GameWindow::attach(Engine& engine, InputFeed& feed) {
+  Impl& m = *impl_;
+  m.engine = &engine;
+  m.feed = &feed;
+  int w, h;
+  SDL_GetWindowSize(m.window, &w, &h);
+  if (engine.settings().screenWidth != static_cast<float>(w) || engine.settings().screenHeight != static_cast<float>(h))
+    feed.screenSize(w, h);
+  engine.setDrawHook([&m] { m.draw(); });
+}
+
+bool GameWindow::pollEvents() {
+  Impl& m = *impl_;
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.feed->screenSize(e.window.data1, e.window.data2);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m.releaseKeys();
+        break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        if (e.key.keysym.scancode == SDL_SCANCODE_F1) {
+          m.inspector.open = !m.inspector.open;
+          break;
+        }
+        if (io.WantCaptureKeyboard) break;
+        std::string k = keyName(e.key.keysym.scancode);
+        if (k.empty() || m.held.count(k)) break;
+        m.held.insert(k);
+        m.feed->keyDown(k);
+        if (k == "Escape") m.feed->pause();
+        break;
+      }
+      case SDL_KEYUP: {
+        std::string k = keyName(e.key.keysym.scancode);
+        if (m.held.erase(k)) m.feed->keyUp(k);
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        Vec2 p = m.toUi(e.motion.x, e.motion.y);
+        m.pointer.position = io.WantCaptureMouse ? Vec2(-1, -1) : p;
+        if (io.WantCaptureMouse && !m.pointer.held) break;
+        m.feed->pointer(p);
+        if (m.sliderIndex >= 0) m.slideTo(p);
+        if (HandleTable::lookup(m.joystick)) m.dragJoystick(p);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT || io.WantCaptureMouse) break;
+        m.pointer.held = true;
+        m.mouseDown(m.toUi(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT || !m.pointer.held) break;
+        m.pointer.held = false;
+        m.mouseUp(m.toUi(e.button.x, e.button.y));
+        break;
+      default: break;
+    }
+  }
+  if (auto t = m.inspector.takeTimeScale()) m.feed->timeScale(*t);
+  m.feedControls();
+  return open;
+}
+
+void GameWindow::frame(double dt) {
+  Impl& m = *impl_;
+  auto t0 = std::chrono::steady_clock::now();
+  m.feed->frame(*m.engine, dt);
+  glFinish();
+  m.frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  m.pumpAudio(dt);
+}
+
+void GameWindow::present() { SDL_GL_SwapWindow(impl_->window); }
+
+double GameWindow::lastFrameMs() const { return impl_->frameMs; }
+
+bool GameWindow::screenshot(const std::string& path, std::string& error) {
+  int w, h;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL rows start at the bottom; a PNG's at the top. The window is opaque whatever GL left in alpha.
+  std::vector<unsigned char> flipped(px.size());
+  size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(px.data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
+  for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
+    error = "cannot write the screenshot " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mp

@@ -1,0 +1,53 @@
+// The game's window: an SDL2 window with an OpenGL 3.3 core context, the player's mouse and
+// keyboard turned into the phone's on-screen controls, the audio device fed from the engine's
+// mixer, the scene and the UI model drawn every frame, and the F1 inspector.
+//
+// All of it runs on the main thread, between and inside the engine's frames: input before a frame
+// (through an InputFeed, so that a recording holds it), drawing in the frame's draw step.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace mp {
+
+class Engine;
+class InputFeed;
+
+struct WindowOptions {
+  int width = 1280, height = 720;
+  bool hidden = false;  ///< no window on screen (benchmarks)
+  bool vsync = true;
+};
+
+class GameWindow {
+ public:
+  GameWindow();
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  /// Opens the window and its GL context; false with `error` when there is no display or no
+  /// OpenGL 3.3.
+  bool open(const WindowOptions& options, std::string& error);
+  /// Draws `engine`'s scenes in its draw step and feeds input through `feed` from now on; the
+  /// window's size becomes the engine's screen size.
+  void attach(Engine& engine, InputFeed& feed);
+  /// Handles the window's pending events; false once the player closed the window.
+  bool pollEvents();
+  /// One frame of `dt` real seconds: the engine's frame (drawn in its draw step), then the audio
+  /// for it.
+  void frame(double dt);
+  /// Shows the frame just drawn.
+  void present();
+  /// Saves the frame just drawn (before present()) as a PNG.
+  bool screenshot(const std::string& path, std::string& error);
+  /// Milliseconds the last frame() took, for the inspector and benchmarks.
+  double lastFrameMs() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mp

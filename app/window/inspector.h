@@ -1,0 +1,34 @@
+// The F1 inspector: objects by scene, their components and reflected fields (live, editable),
+// the time scale, the quality level and the last log lines, drawn with Dear ImGui.
+#pragma once
+
+#include "platform/handle.h"
+
+#include <optional>
+
+namespace mp {
+
+class Inspector {
+ public:
+  bool open = false;
+  /// Field edits change a run in ways a recording does not hold; while recording they are shown
+  /// read-only.
+  bool readOnly = false;
+
+  /// Draws the inspector window (when open). A time-scale change is handed back, to be fed before
+  /// the next frame like any other input.
+  void draw(double frameSeconds, size_t objectsDrawn);
+  std::optional<double> takeTimeScale() {
+    auto t = timeScale_;
+    timeScale_.reset();
+    return t;
+  }
+
+ private:
+  void objectTree();
+  void objectPanel();
+  Handle selected_;
+  std::optional<double> timeScale_;
+};
+
+}  // namespace mp

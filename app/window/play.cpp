@@ -1,0 +1,126 @@
+// `motorpool play`: the game in a window, booted as a player boots it (the first scene of the build,
+// or --scene), with real frame times, optional screenshots, a time limit and an input recording.
+#include "app/game_types.h"
+#include "app/recording.h"
+#include "app/verbs.h"
+#include "app/window/game_window.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "platform/system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace mp {
+
+bool windowAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+int runPlay(const CommonOptions& common, const PlayOptions& options) {
+  if (options.width < 64 || options.height < 64 || options.width > 16384 || options.height > 16384) {
+    std::fprintf(stderr, "motorpool play: --size must be between 64x64 and 16384x16384\n");
+    return 2;
+  }
+  registerGameTypes();
+  std::string dataDir = common.dataDir.empty() ? defaultDataDir() : common.dataDir;
+  auto store = dataDir.empty() ? ProgressStore::inMemory() : ProgressStore::open(dataDir);
+
+  GameWindow window;
+  WindowOptions wo;
+  wo.width = options.width;
+  wo.height = options.height;
+  // A timed run (tests, screenshots) goes as fast as it can; a player's run keeps to the display.
+  wo.vsync = options.exitAfter < 0;
+  std::string error;
+  if (!window.open(wo, error)) {
+    std::fprintf(stderr, "motorpool play: %s\n", error.c_str());
+    return 3;
+  }
+
+  EngineSettings settings;
+  settings.contentDir = common.contentDir;
+  settings.dataDir = dataDir;
+  settings.screenWidth = static_cast<float>(options.width);
+  settings.screenHeight = static_cast<float>(options.height);
+  int status = 0;
+  {
+    Engine engine(settings, store.get());
+    Input::setOwner(InputOwner::Window);
+    System::setLive(true);
+    if (engine.buildOrder().empty()) {
+      std::fprintf(stderr, "motorpool play: the content in %s lists no scenes\n", common.contentDir.c_str());
+      return 1;
+    }
+    std::string scene = options.scene.empty() ? engine.buildOrder()[0] : options.scene;
+    if (engine.buildIndexOf(scene) < 0) {
+      std::string known;
+      for (auto& s : engine.buildOrder()) known += (known.empty() ? "" : ", ") + ("\"" + s + "\"");
+      std::fprintf(stderr, "motorpool play: no scene named \"%s\"; the build has %s\n", scene.c_str(), known.c_str());
+      return 2;
+    }
+
+    InputFeed feed;
+    if (!options.recordFile.empty()) {
+      RecordingHeader header;
+      header.contentDir = common.contentDir;
+      header.scene = scene;
+      header.seed = settings.seed;
+      header.width = options.width;
+      header.height = options.height;
+      header.store = store->entries();
+      if (!feed.record(options.recordFile, header, error)) {
+        std::fprintf(stderr, "motorpool play: %s\n", error.c_str());
+        return 2;
+      }
+    }
+    Log::clearCapture();
+    auto errors = engine.loadNow(scene);
+    if (!errors.empty()) {
+      for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+      return 1;
+    }
+    window.attach(engine, feed);
+
+    auto shots = options.screenshots;
+    std::stable_sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    size_t nextShot = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    bool first = true;
+    while (true) {
+      if (!window.pollEvents()) break;
+      Uint64 now = SDL_GetPerformanceCounter();
+      // Real time, clamped so that a stall (a window drag, a breakpoint) is not one huge step.
+      double dt = first ? 1.0 / 60 : std::clamp(static_cast<double>(now - last) / freq, 0.0, 0.1);
+      last = now;
+      first = false;
+      window.frame(dt);
+      while (nextShot < shots.size() && engine.unscaledTime() >= shots[nextShot].first) {
+        if (!window.screenshot(shots[nextShot].second, error)) {
+          std::fprintf(stderr, "motorpool play: %s\n", error.c_str());
+          status = 1;
+        }
+        ++nextShot;
+      }
+      window.present();
+      if (System::quitRequested()) break;
+      if (options.exitAfter >= 0 && engine.unscaledTime() >= options.exitAfter) break;
+    }
+    std::string state = finalState(engine, *store);
+    std::printf("played %lld frames, %s s\n%s", static_cast<long long>(engine.frameCount()),
+                exactNumber(engine.unscaledTime()).c_str(), state.c_str());
+    feed.finish(state);
+    engine.setDrawHook({});
+    System::setLive(false);
+  }
+  return status;
+}
+
+}  // namespace mp

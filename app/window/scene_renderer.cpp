@@ -1,0 +1,451 @@
+#include "app/window/scene_renderer.h"
+
+#include "app/window/ui_painter.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mp {
+
+namespace {
+
+constexpr const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vNormal;
+out vec4 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
+  vLight = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform int uShadows;
+uniform int uSprite;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float lit() {
+  if (uShadows == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float sum = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
+  return sum / 9.0;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  // Painted markings read as paint, not as lit geometry: only the shadow darkens them.
+  float light = uSprite == 1 ? 0.55 + 0.45 * lit() : 0.42 + 0.58 * diffuse * lit();
+  fragColor = vec4(uColor.rgb * light, uColor.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+unsigned compile(GLenum kind, const char* src) {
+  unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  int ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::error(std::string("window: shader does not compile: ") + log);
+  }
+  return s;
+}
+
+unsigned link(const char* vs, const char* fs) {
+  unsigned p = glCreateProgram();
+  unsigned v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return p;
+}
+
+/// Positions and normals of one unit primitive, centred on the origin.
+struct MeshData {
+  std::vector<float> v;  // x y z nx ny nz
+  std::vector<unsigned> i;
+  void vertex(Vec3 p, Vec3 n) {
+    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  unsigned count() const { return static_cast<unsigned>(v.size() / 6); }
+};
+
+MeshData box() {
+  MeshData m;
+  const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int a = 0; a < 3; ++a)
+    for (float sgn : {1.0f, -1.0f}) {
+      Vec3 n = axes[a] * sgn, u = axes[(a + 1) % 3], w = axes[(a + 2) % 3];
+      unsigned b = m.count();
+      for (auto [s, t] : {std::pair{-1.f, -1.f}, {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}})
+        m.vertex(n * 0.5f + u * (0.5f * s) + w * (0.5f * t), n);
+      m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+  return m;
+}
+
+MeshData quad() {
+  MeshData m;
+  for (auto [x, z] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+    m.vertex({x, 0, z}, {0, 1, 0});
+  m.i = {0, 1, 2, 0, 2, 3};
+  return m;
+}
+
+/// A body of revolution about y: rings of (radius, y, normal) from bottom to top.
+MeshData lathe(const std::vector<std::pair<Vec2, Vec2>>& profile, int segments) {
+  MeshData m;
+  for (auto& [p, n] : profile)
+    for (int s = 0; s <= segments; ++s) {
+      float a = 2 * math::kPi * static_cast<float>(s) / static_cast<float>(segments);
+      float c = std::cos(a), sn = std::sin(a);
+      m.vertex({p.x * c, p.y, p.x * sn}, glm::normalize(Vec3(n.x * c, n.y, n.x * sn) + Vec3(0, 1e-6f, 0)));
+    }
+  unsigned row = static_cast<unsigned>(segments + 1);
+  for (unsigned r = 0; r + 1 < profile.size(); ++r)
+    for (unsigned s = 0; s < static_cast<unsigned>(segments); ++s) {
+      unsigned a = r * row + s, b = a + row;
+      m.i.insert(m.i.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  return m;
+}
+
+MeshData cylinder() {
+  // Separate rings for the caps so their normals stay flat.
+  return lathe({{{0, -0.5f}, {0, -1}}, {{0.5f, -0.5f}, {0, -1}}, {{0.5f, -0.5f}, {1, 0}}, {{0.5f, 0.5f}, {1, 0}},
+                {{0.5f, 0.5f}, {0, 1}}, {{0, 0.5f}, {0, 1}}},
+               24);
+}
+
+MeshData sphere(float capHeight, float straight) {
+  // A unit sphere when straight == 0; a capsule's rounded ends otherwise.
+  std::vector<std::pair<Vec2, Vec2>> prof;
+  const int rings = 8;
+  for (int half = 0; half < 2; ++half)
+    for (int r = 0; r <= rings; ++r) {
+      float t = (half == 0 ? static_cast<float>(r) : static_cast<float>(rings + r)) / (2.0f * rings);
+      float phi = -math::kPi / 2 + t * math::kPi;
+      float y = std::sin(phi), x = std::cos(phi);
+      float cy = y * capHeight + (half == 0 ? -straight : straight);
+      prof.push_back({{0.5f * x, cy}, {x, y}});
+    }
+  return lathe(prof, 24);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() {
+  program_ = link(kVertex, kFragment);
+  uModel_ = glGetUniformLocation(program_, "uModel");
+  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
+  uColor_ = glGetUniformLocation(program_, "uColor");
+  uLightDir_ = glGetUniformLocation(program_, "uLightDir");
+  uLightViewProj_ = glGetUniformLocation(program_, "uLightViewProj");
+  uShadows_ = glGetUniformLocation(program_, "uShadows");
+  uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
+  uSprite_ = glGetUniformLocation(program_, "uSprite");
+  depthProgram_ = link(kDepthVertex, kDepthFragment);
+  uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
+  uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
+
+  // In the order of Renderer::Shape.
+  const MeshData data[] = {box(), cylinder(), sphere(0.5f, 0), sphere(0.25f, 0.25f), quad(), quad()};
+  for (const MeshData& d : data) {
+    Mesh m;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.v.size() * sizeof(float)), d.v.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.i.size() * sizeof(unsigned)), d.i.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    m.count = static_cast<int>(d.i.size());
+    meshes_.push_back(m);
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  // Late morning sun from behind the left shoulder of a camera looking down +z.
+  lightDir_ = glm::normalize(Vec3(0.45f, -1.0f, 0.35f));
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (Mesh& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  freeTarget(msaa_);
+  freeTarget(resolved_);
+  for (auto& [name, t] : textures_) freeTarget(t);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTex_);
+  glDeleteProgram(program_);
+  glDeleteProgram(depthProgram_);
+}
+
+void SceneRenderer::freeTarget(Target& t) {
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.colorIsTexture && t.color) glDeleteTextures(1, &t.color);
+  if (!t.colorIsTexture && t.color) glDeleteRenderbuffers(1, &t.color);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  t = Target{};
+}
+
+void SceneRenderer::ensureTarget(Target& t, int w, int h, int samples, bool texture) {
+  if (t.fbo && t.w == w && t.h == h && t.samples == samples && t.colorIsTexture == texture) return;
+  freeTarget(t);
+  t.w = w, t.h = h, t.samples = samples, t.colorIsTexture = texture;
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  if (texture) {
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  } else {
+    glGenRenderbuffers(1, &t.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  }
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, texture ? 0 : samples, GL_DEPTH_COMPONENT24, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+}
+
+void SceneRenderer::collect() {
+  items_.clear();
+  Engine::current().forEachObject([&](GameObject& g) {
+    if (!g.activeInHierarchy()) return;
+    for (Renderer* r : g.getComponents<Renderer>()) {
+      if (!r->enabled()) continue;
+      int shape = std::clamp(static_cast<int>(r->shape), 0, 5);
+      Mat4 model = g.transform().localToWorld();
+      model = glm::translate(model, r->offset);
+      Vec3 size = r->size;
+      bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
+      if (flat) size.y = 1;
+      model = glm::scale(model, size);
+      items_.push_back({model, r->color, shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
+                        g.layer()});
+    }
+  });
+}
+
+void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly) {
+  int modelLoc = depthOnly ? uDepthModel_ : uModel_;
+  glUniformMatrix4fv(depthOnly ? uDepthViewProj_ : uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+  auto visible = [&](const Item& it) {
+    return it.layer < 0 || it.layer > 31 || ((static_cast<uint32_t>(cullingMask) >> it.layer) & 1u);
+  };
+  // Opaque geometry, then the painted markings over it (offset towards the camera so the paint
+  // never fights the ground), then anything translucent.
+  for (int pass = 0; pass < 3; ++pass) {
+    if (depthOnly && pass > 0) break;
+    if (pass == 1) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1, -4);
+    }
+    if (pass == 2) {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    for (const Item& it : items_) {
+      if (!visible(it)) continue;
+      bool translucent = it.color.a < 0.999f;
+      if (depthOnly ? !it.castShadows : (pass == 0 ? (it.sprite || translucent)
+                                                   : pass == 1 ? (!it.sprite || translucent) : !translucent))
+        continue;
+      if (it.color.a <= 0.001f) continue;
+      glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(it.model));
+      if (!depthOnly) {
+        glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
+        glUniform1i(uSprite_, it.sprite ? 1 : 0);
+      }
+      const Mesh& m = meshes_[static_cast<size_t>(it.mesh)];
+      glBindVertexArray(m.vao);
+      glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+      if (!depthOnly) ++lastDrawn_;
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::shadowPass(const Camera& cam, float aspect) {
+  // The shadow map covers the ground in front of the camera: the part of the view a player sees.
+  (void)aspect;
+  Vec3 p = cam.transform().position(), f = cam.transform().forward();
+  float reach = cam.orthographic ? cam.orthographicSize * 1.5f : 45.0f;
+  Vec3 centre = cam.orthographic ? p : p + f * (reach * 0.6f);
+  float half = cam.orthographic ? reach : reach;
+  Mat4 view = glm::lookAtLH(centre - lightDir_ * 150.0f, centre, std::abs(lightDir_.y) > 0.99f ? math::kForward : math::kUp);
+  Mat4 proj = glm::orthoLH_NO(-half, half, -half, half, 1.0f, 400.0f);
+  lightViewProj_ = proj * view;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUseProgram(depthProgram_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2, 4);
+  drawItems(lightViewProj_, cam.cullingMask, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows) {
+  float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  if (shadows) shadowPass(cam, aspect);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
+  glViewport(0, 0, w, h);
+  glClearColor(cam.background.r, cam.background.g, cam.background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glUseProgram(program_);
+  glUniform3f(uLightDir_, lightDir_.x, lightDir_.y, lightDir_.z);
+  glUniform1i(uShadows_, shadows ? 1 : 0);
+  glUniformMatrix4fv(uLightViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glUniform1i(uShadowMap_, 0);
+  Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
+  drawItems(viewProj, cam.cullingMask, false);
+}
+
+void SceneRenderer::draw(int width, int height) {
+  collect();
+  lastDrawn_ = 0;
+  Quality::Settings q = Quality::settings(Quality::level());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+
+  const Camera* screen = nullptr;
+  for (Camera* c : Camera::allEnabled()) {
+    if (c->targetTexture.empty()) {
+      screen = c;  // lowest depth first: the last one is drawn over all the others
+      continue;
+    }
+    // A render-texture camera draws at the size of the UI image that shows it.
+    int tw = 512, th = 512;
+    for (GameObject* img : UiPainter::imagesShowing(c->targetTexture)) {
+      ScreenRect r = UI::rectOf(*img);
+      tw = std::clamp(static_cast<int>(r.w * q.resolutionScale), 32, 2048);
+      th = std::clamp(static_cast<int>(r.h * q.resolutionScale), 32, 2048);
+      break;
+    }
+    Target& t = textures_[c->targetTexture];
+    ensureTarget(t, tw, th, 0, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    renderCamera(*c, tw, th, false);
+  }
+
+  int sw = std::max(1, static_cast<int>(std::lround(width * q.resolutionScale)));
+  int sh = std::max(1, static_cast<int>(std::lround(height * q.resolutionScale)));
+  ensureTarget(resolved_, sw, sh, 0, true);
+  if (q.msaa > 0) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    ensureTarget(msaa_, sw, sh, std::min(q.msaa, static_cast<int>(maxSamples)), false);
+  }
+  unsigned drawTo = q.msaa > 0 ? msaa_.fbo : resolved_.fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
+  if (screen) {
+    renderCamera(*screen, sw, sh, q.shadows);
+  } else {
+    // Nothing looks at the scene (a menu made of UI only).
+    glViewport(0, 0, sw, sh);
+    glClearColor(0.08f, 0.09f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  if (q.msaa > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, sw == width ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+}
+
+unsigned SceneRenderer::textureFor(const std::string& name) const {
+  auto it = textures_.find(name);
+  return it == textures_.end() ? 0 : it->second.color;
+}
+
+}  // namespace mp

@@ -1,0 +1,72 @@
+// Draws the loaded scenes through their cameras with OpenGL 3.3 core: flat-shaded primitives with
+// one sun and its shadow map, painted markings as flat sprites, render-texture cameras (the
+// minimap) into textures the UI shows. The quality level decides resolution, MSAA and shadows.
+#pragma once
+
+#include "platform/math.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mp {
+
+class Camera;
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  /// Draws every render-texture camera, then the screen camera of highest depth into the default
+  /// framebuffer of `width` x `height` pixels, at the current quality level.
+  void draw(int width, int height);
+  /// The GL texture a camera drew into under that name this frame; 0 when there is none.
+  unsigned textureFor(const std::string& name) const;
+  /// Objects drawn in the last screen pass (for the inspector and the benchmark).
+  size_t lastDrawn() const { return lastDrawn_; }
+
+ private:
+  struct Mesh {
+    unsigned vao = 0, vbo = 0, ebo = 0;
+    int count = 0;
+  };
+  struct Target {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0, samples = 0;
+    bool colorIsTexture = true;
+  };
+  struct Item {
+    Mat4 model;
+    Color color;
+    int mesh;
+    bool sprite;
+    bool castShadows;
+    int layer;
+  };
+
+  void collect();
+  void renderCamera(const Camera& cam, int w, int h, bool shadows);
+  void shadowPass(const Camera& cam, float aspect);
+  void drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly);
+  static void ensureTarget(Target& t, int w, int h, int samples, bool texture);
+  static void freeTarget(Target& t);
+
+  unsigned program_ = 0, depthProgram_ = 0;
+  int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uLightDir_ = -1, uLightViewProj_ = -1, uShadows_ = -1,
+      uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1;
+  std::vector<Mesh> meshes_;
+  std::vector<Item> items_;
+  Target msaa_, resolved_;
+  unsigned shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 2048;
+  Mat4 lightViewProj_{1};
+  Vec3 lightDir_;
+  std::map<std::string, Target> textures_;
+  size_t lastDrawn_ = 0;
+};
+
+}  // namespace mp
