@@ -1,8 +1,10 @@
 // The engine's own component classes, registered once per process.
+#include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/car_controller.h"
 #include "platform/character_mover.h"
+#include "platform/chase_camera.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/nav_agent.h"
@@ -33,6 +35,8 @@ void registerPlatformTypes() {
   CarController::registerType();  // before the registry: its static field refers to this class
   VehicleRegistry::registerType();
   NavAgent::registerType();
+  ChaseCamera::registerType();
+  Animator::registerType();
 }
 
 }  // namespace mp

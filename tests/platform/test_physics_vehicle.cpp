@@ -152,3 +152,35 @@ TEST(Vehicle, TheSameInputsGiveTheSamePositionsBitForBit) {
 
 }  // namespace
 }  // namespace mp::test
+
+#include "platform/chase_camera.h"
+
+namespace mp::test {
+namespace {
+
+TEST(ChaseCamera, FollowsFromBehindAndAboveAndEasesIntoATurn) {
+  JeepWorld w;
+  GameObject* cam = w.engine->createObject("Camera");
+  auto* chase = cam->addComponent<ChaseCamera>();
+  const OperationInfo* op = chase->type().operation("SetTarget", 1);
+  ASSERT_NE(op, nullptr);
+  Value arg = Value::ref(w.jeep->handle());
+  op->call(chase, std::span<const Value>(&arg, 1));
+  EXPECT_EQ(chase->target.get(), &w.jeep->transform());
+  w.drive(0, 0, 0, 0.5);
+  Vec3 rel = w.jeep->transform().inverseTransformPoint(cam->transform().position());
+  EXPECT_NEAR(rel.z, -chase->distance, 0.3f) << "behind";
+  EXPECT_NEAR(rel.y, chase->height, 0.3f) << "above";
+  EXPECT_GT(math::dot(cam->transform().forward(), Vec3(0, 0, 1)), 0.8f) << "looking the car's way";
+  // Turning: the camera lags the car's heading, then catches up.
+  w.drive(0.7f, 1, 0, 1);
+  float carYaw = w.jeep->transform().eulerAngles().y, camYaw = cam->transform().eulerAngles().y;
+  EXPECT_GT(math::deltaAngle(camYaw, carYaw), 2.0f) << "eases rather than sitting on the heading";
+  w.drive(0, 0, 1, 3);
+  carYaw = w.jeep->transform().eulerAngles().y;
+  camYaw = cam->transform().eulerAngles().y;
+  EXPECT_LT(std::fabs(math::deltaAngle(camYaw, carYaw)), 3.0f);
+}
+
+}  // namespace
+}  // namespace mp::test
