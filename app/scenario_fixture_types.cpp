@@ -2,6 +2,7 @@
 
 #include "monetisation/ads.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -38,7 +39,23 @@ class ScenarioProbe : public Component {
   static float level;
   static Ref<GameObject> lastTarget;
 
-  void update() override { ++counter; }
+  // What the probe saw of the input in its last frame step, and counts of key and pointer presses.
+  float horizontal = 0;
+  float throttle = 0;
+  bool shiftHeld = false;
+  int32_t spaceDowns = 0;
+  int32_t spaceFrames = 0;
+  int32_t pointerDowns = 0;
+
+  void update() override {
+    ++counter;
+    horizontal = Input::getAxis("Horizontal");
+    throttle = Input::carControls().throttle;
+    shiftHeld = Input::getKey("LeftShift");
+    spaceDowns += Input::getKeyDown("Space") ? 1 : 0;
+    spaceFrames += Input::getKey("Space") ? 1 : 0;
+    pointerDowns += Input::pointerDown() ? 1 : 0;
+  }
 
   void Count() { Log::info("Count " + std::to_string(++calls)); }
   void Add(int32_t n) { calls += n; }
@@ -47,6 +64,8 @@ class ScenarioProbe : public Component {
   void Complain(std::string text) { Log::error(text); }
   void Progressed() { Log::info("Progressed"); }
   void Progressed(float f) { Log::info("Progressed " + Value::number(f).toString()); }
+  void Switch(bool on) { Log::info("Switch " + boolText(on)); }
+  void Keep() { Objects::keepAcrossLoads(&gameObject()); }
   void SetMode(ProbeMode m) { mode = m; }
   void Aim(Ref<GameObject> g) {
     target = g;
@@ -96,6 +115,12 @@ void registerScenarioFixtureTypes() {
       .field("label", &ScenarioProbe::label)
       .field("items", &ScenarioProbe::items)
       .field("numbers", &ScenarioProbe::numbers)
+      .field("horizontal", &ScenarioProbe::horizontal)
+      .field("throttle", &ScenarioProbe::throttle)
+      .field("shiftHeld", &ScenarioProbe::shiftHeld)
+      .field("spaceDowns", &ScenarioProbe::spaceDowns)
+      .field("spaceFrames", &ScenarioProbe::spaceFrames)
+      .field("pointerDowns", &ScenarioProbe::pointerDowns)
       .staticField("calls", &ScenarioProbe::calls)
       .staticField("level", &ScenarioProbe::level)
       .staticField("lastTarget", &ScenarioProbe::lastTarget)
@@ -106,6 +131,8 @@ void registerScenarioFixtureTypes() {
       .op("Complain", &ScenarioProbe::Complain)
       .op("Progressed", static_cast<void (ScenarioProbe::*)()>(&ScenarioProbe::Progressed))
       .op("Progressed", static_cast<void (ScenarioProbe::*)(float)>(&ScenarioProbe::Progressed))
+      .op("Switch", &ScenarioProbe::Switch)
+      .op("Keep", &ScenarioProbe::Keep)
       .op("SetMode", &ScenarioProbe::SetMode)
       .op("Aim", &ScenarioProbe::Aim)
       .op("ShowLabel", &ScenarioProbe::ShowLabel)

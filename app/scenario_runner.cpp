@@ -235,6 +235,10 @@ void FileRun::loadScene(const Token& scene, bool awake) {
   }
   std::vector<std::string> errors = engine_->loadNow(name);
   if (!errors.empty()) {
+    // Files are named within the content folder, so a failure reads the same on every machine.
+    std::string prefix = settings_.contentDir + "/";
+    for (auto& e : errors)
+      for (size_t at; (at = e.find(prefix)) != std::string::npos;) e.erase(at, prefix.size());
     std::string msg = "content error loading \"" + name + "\": " + errors[0];
     for (size_t i = 1; i < errors.size(); ++i) msg += "; " + errors[i];
     fail(msg);
