@@ -187,16 +187,16 @@ TEST_F(SettingsPanel, TurningTheToggleOnPutsEverythingBackToFullIncludingTheChan
 
 TEST_F(SettingsPanel, GraphicsPresetsSetLevelsZeroTwoAndFive) {
   struct Case {
-    void (Settings::*preset)();
+    void (*preset)(Settings&);
     int level;
     const char* logged;  // from level 3
-  } cases[] = {{&Settings::GraphicsLow, 0, "current settings: 3"},
-               {&Settings::GraphicsMedium, 2, "current settings: 3"},
-               {&Settings::GraphicsHigh, 5, "current settings: 5"}};
+  } cases[] = {{[](Settings& s) { s.GraphicsLow(); }, 0, "current settings: 3"},
+               {[](Settings& s) { s.GraphicsMedium(); }, 2, "current settings: 3"},
+               {[](Settings& s) { s.GraphicsHigh(); }, 5, "current settings: 5"}};
   for (const Case& c : cases) {
     Quality::setLevel(3);
     Log::clearCapture();
-    (settings->*c.preset)();
+    c.preset(*settings);
     EXPECT_EQ(Quality::level(), c.level);
     EXPECT_EQ(logCount(c.logged), 1u) << c.level;
     EXPECT_TRUE(settings->isInvoking("DisableLoading"));
