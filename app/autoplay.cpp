@@ -1,0 +1,262 @@
+// `motorpool autoplay`: the built-in driver boots the game, goes through the menus with clicks a
+// player could make, plays each chosen mission-mode level in order and prints what happened: the
+// proof that every level can be won within its time limit.
+#include "app/button_press.h"
+#include "app/driver.h"
+#include "app/game_types.h"
+#include "app/scene_map.h"
+#include "app/svg_map.h"
+#include "app/verbs.h"
+#include "mission/game_manager.h"
+#include "mission/objectives_handler.h"
+#include "mission/timeup.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mp {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct LevelResult {
+  int level = 0;
+  std::string result;  ///< "won", "failed", "stuck", "not played"
+  double used = 0, limit = 0;
+  int64_t frames = 0;
+  double real = 0, simulated = 0;
+  int routes = 0;
+};
+
+bool parseLevels(const std::string& text, int& a, int& b) {
+  if (text.empty()) return true;
+  int x = 0, y = 0;
+  char dash = 0;
+  int n = std::sscanf(text.c_str(), "%d%c%d", &x, &dash, &y);
+  if (n == 1) y = x;
+  else if (n != 3 || dash != '-') return false;
+  if (x < 0 || y < x) return false;
+  a = x, b = y;
+  return true;
+}
+
+/// Plays the game frame by frame with the driver at the controls.
+class Session {
+ public:
+  Session(Engine& e, Driver& d) : engine_(e), driver_(d) {}
+
+  void step() {
+    driver_.frame();
+    engine_.frame();
+  }
+  /// Runs frames until `done` holds, at most `seconds` of real (unscaled) game time.
+  bool until(const std::function<bool()>& done, double seconds) {
+    double end = engine_.unscaledTime() + seconds;
+    while (!done()) {
+      if (engine_.unscaledTime() >= end) return false;
+      step();
+    }
+    return true;
+  }
+  /// Presses the button bound to `op` as soon as a player could; false (with `why`) on time-out.
+  bool press(const std::string& op, const Value* arg, double seconds, std::string& why) {
+    bool ok = until([&] { return ButtonPress::press(op, arg); }, seconds);
+    if (!ok) {
+      ButtonPress::find(op, arg, &why);
+      if (why.empty()) why = "no button is bound to " + op;
+    }
+    return ok;
+  }
+
+ private:
+  Engine& engine_;
+  Driver& driver_;
+};
+
+bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+
+std::string clockText(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", s);
+  return buf;
+}
+
+}  // namespace
+
+int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
+  bool mission = options.mode == "mission" || options.mode == "all";
+  bool vehicle = options.mode == "vehicle" || options.mode == "all";
+  if (vehicle) std::printf("vehicle mode: not built yet, so it is not played.\n");
+  if (!mission) return 2;
+  int first = 0, last = 1 << 20;
+  if (!parseLevels(options.levels, first, last)) {
+    std::fprintf(stderr, "motorpool autoplay: --levels takes A-B or A (levels from 0), got '%s'\n", options.levels.c_str());
+    return 2;
+  }
+  if (!options.mapsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.mapsDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "motorpool autoplay: cannot make the maps folder %s: %s\n", options.mapsDir.c_str(),
+                   ec.message().c_str());
+      return 2;
+    }
+  }
+
+  registerGameTypes();
+  auto store = common.dataDir.empty() ? ProgressStore::inMemory() : ProgressStore::open(common.dataDir);
+  EngineSettings settings;
+  settings.contentDir = common.contentDir;
+  settings.seed = options.seed;
+  settings.dataDir = common.dataDir;
+  Log::setStderr(false);  // the game's own log lines would bury the progress lines
+  bool tty = isatty(fileno(stdout));
+  auto failBoot = [&](const std::string& why) {
+    Log::setStderr(true);
+    std::fprintf(stderr, "motorpool autoplay: %s\n", why.c_str());
+    return 1;
+  };
+
+  std::vector<LevelResult> results;
+  Clock::time_point runStart = Clock::now();
+  double simTotal = 0;
+  int missions = 0;
+  int32_t unlocked = 0;
+  {
+    Engine engine(settings, store.get());
+    Driver driver;
+    driver.setEnabled(true);
+    driver.setPressesStart(true);
+    Session s(engine, driver);
+    if (engine.buildOrder().empty()) return failBoot("the content has no scenes to boot");
+    auto errors = engine.loadNow(engine.buildOrder()[0]);
+    if (!errors.empty()) {
+      for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+      return failBoot("the splash scene does not load");
+    }
+    s.step();
+
+    // The menus, as a player goes through them: play, mission mode, the first chosen level.
+    std::string why;
+    Value mode0 = Value::integer(0), level = Value::integer(first);
+    if (!s.press("MainMenuHandler.Play_Btn", nullptr, 60, why)) return failBoot("cannot press play: " + why);
+    if (!s.press("MainMenuHandler.SelectMode", &mode0, 30, why)) return failBoot("cannot choose mission mode: " + why);
+    // The level panel is up once any level button can be pressed.
+    if (!s.until([] { return ButtonPress::find("MainMenuHandler.SelectLevel") != nullptr; }, 30))
+      return failBoot("the level panel never showed");
+    if (!ButtonPress::press("MainMenuHandler.SelectLevel", &level)) {
+      ButtonPress::find("MainMenuHandler.SelectLevel", &level, &why);
+      return failBoot("level " + std::to_string(first) + " cannot be chosen in the menu (" +
+                      (why.empty() ? "there is no such level" : why) +
+                      "); a fresh store opens level 0 only: play from 0, or give --data-dir with that progress");
+    }
+    if (!s.until([] { return GameManager::instance && ObjectivesHandler::instance; }, 60))
+      return failBoot("the mission scene never loaded");
+    missions = ObjectivesHandler::instance->missionCount();
+    if (last >= missions) last = missions - 1;
+    if (first >= missions) return failBoot("there are only " + std::to_string(missions) + " missions");
+
+    for (int L = first; L <= last; ++L) {
+      LevelResult r;
+      r.level = L;
+      GameManager* gm = GameManager::instance.get();
+      timeup* countdown = engine.findObjectOfType<timeup>(true);
+      if (countdown && L < static_cast<int>(countdown->timeToCompleteLevels.size()))
+        r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L)];
+      int64_t frame0 = engine.frameCount();
+      double sim0 = engine.unscaledTime();
+      int routes0 = driver.routesPlanned();
+      Clock::time_point real0 = Clock::now();
+      driver.clearTrail();
+      double nextLine = 0;
+      std::string lastActivity;
+      auto progress = [&](bool final) {
+        ObjectivesHandler* oh = ObjectivesHandler::instance.get();
+        int objectives = oh && L < oh->missionCount() ? static_cast<int>(oh->AllMissions[static_cast<size_t>(L)].Objectives.size()) : 0;
+        double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
+        std::string line = "level " + std::to_string(L) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
+                           "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
+                           " s  " + driver.activity();
+        if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
+        else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
+        lastActivity = driver.activity();
+        std::fflush(stdout);
+      };
+      bool ended = s.until(
+          [&] {
+            if (engine.unscaledTime() - sim0 >= nextLine) {
+              progress(false);
+              nextLine += tty ? 0.5 : 0.1;
+            }
+            return GameManager::instance.get() != gm || shown(gm->Sucesspanel) || shown(gm->Failedpanel);
+          },
+          r.limit + 60);
+      bool won = ended && GameManager::instance.get() == gm && shown(gm->Sucesspanel);
+      r.result = won ? "won" : !ended ? "stuck" : "failed";
+      r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
+      r.frames = engine.frameCount() - frame0;
+      r.simulated = engine.unscaledTime() - sim0;
+      r.real = secondsSince(real0);
+      r.routes = driver.routesPlanned() - routes0;
+      progress(true);
+      if (!options.mapsDir.empty()) {
+        SceneMap map = SceneMap::capture(nullptr, 0);
+        std::string path = (std::filesystem::path(options.mapsDir) / ("level_" + std::to_string(L) + ".svg")).string();
+        std::string err;
+        if (!SvgMap::write(path, map, driver.trail(), "Level " + std::to_string(L) + ": " + r.result, err))
+          std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+      }
+      results.push_back(r);
+      if (!won) break;
+      if (L < last) {
+        if (!s.press("GameManager.OnNext", nullptr, 30, why)) {
+          std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L, why.c_str());
+          break;
+        }
+        if (!s.until([&] { return GameManager::instance && GameManager::instance.get() != gm; }, 30)) break;
+      }
+    }
+    simTotal = engine.unscaledTime();
+    unlocked = store->getInt("UnlockedLevels", 0);
+  }
+  Log::setStderr(true);
+  for (int L = results.empty() ? first : results.back().level + 1; L <= last; ++L) results.push_back({L, "not played"});
+
+  double realTotal = secondsSince(runStart);
+  bool allWon = !results.empty();
+  std::printf("\n%-6s %-11s %-17s %-9s %-8s %-7s %s\n", "level", "result", "time used/limit", "margin", "frames",
+              "routes", "real s");
+  for (const LevelResult& r : results) {
+    bool played = r.result != "not played";
+    allWon = allWon && r.result == "won";
+    char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-";
+    if (played) {
+      std::snprintf(used, sizeof used, "%.1f / %.0f s", r.used, r.limit);
+      std::snprintf(margin, sizeof margin, "%.1f s", r.limit - r.used);
+      std::snprintf(frames, sizeof frames, "%lld", static_cast<long long>(r.frames));
+      std::snprintf(real, sizeof real, "%.2f", r.real);
+      std::snprintf(routes, sizeof routes, "%d", r.routes);
+    }
+    std::printf("%-6d %-11s %-17s %-9s %-8s %-7s %s\n", r.level, r.result.c_str(), used, margin, frames, routes, real);
+  }
+  std::printf("\nstore: UnlockedLevels = %d (missions: %d)\n", unlocked, missions);
+  std::printf("%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
+              realTotal > 0 ? simTotal / realTotal : 0.0);
+  if (!options.mapsDir.empty()) std::printf("maps: %s\n", std::filesystem::absolute(options.mapsDir).string().c_str());
+  return allWon ? 0 : 1;
+}
+
+}  // namespace mp

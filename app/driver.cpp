@@ -1,0 +1,499 @@
+#include "app/driver.h"
+
+#include "app/button_press.h"
+#include "app/scene_map.h"
+#include "mission/check_point.h"
+#include "mission/game_manager.h"
+#include "mission/gate_opening.h"
+#include "mission/objectives_handler.h"
+#include "mission/parker.h"
+#include "mission/remove_parker_visiblilty.h"
+#include "platform/car_controller.h"
+#include "platform/collider.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/vehicle_registry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mp {
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+/// Speed the tightest planned turns are driven at, m/s: slow enough for nearly full lock.
+constexpr double kManoeuvreSpeed = 1.5;
+constexpr double kLateralAccel = 3.0;
+constexpr double kDecel = 2.2;
+constexpr double kReverseSpeed = 2.5;
+
+double steerLock(const CarController& car, double speed) { return car.maxSteerAngle / (1.0 + std::fabs(speed) / 10.0); }
+
+Pose2 poseOf(const CarController& car) {
+  Vec3 p = car.transform().position(), f = car.transform().forward();
+  return {{p.x, p.z}, dirHeading({f.x, f.z})};
+}
+
+Collider* bodyOf(const CarController& car) {
+  for (Collider* c : car.gameObject().getComponents<Collider>())
+    if (!c->trigger && c->shape().kind == ShapeDesc::Box) return c;
+  return nullptr;
+}
+
+Objective* currentObjective(int& mission, int& objective) {
+  ObjectivesHandler* oh = ObjectivesHandler::instance.get();
+  if (!oh) return nullptr;
+  mission = oh->currentMission();
+  objective = oh->currentObjective();
+  if (mission < 0 || mission >= oh->missionCount()) return nullptr;
+  auto& list = oh->AllMissions[static_cast<size_t>(mission)].Objectives;
+  if (objective < 0 || objective >= static_cast<int>(list.size())) return nullptr;
+  return &list[static_cast<size_t>(objective)];
+}
+
+/// The spot's collider among an objective's objects: the one its markings sit on, else any
+/// collider on the parking layer.
+Collider* spotOf(const Objective& o) {
+  for (const AssociateObject& a : o.AssociatedObjects) {
+    GameObject* g = a.AssociatedObject.get();
+    if (!g || !g->activeInHierarchy()) continue;
+    if (auto* r = g->getComponentInChildren<RemoveParkerVisiblilty>())
+      if (auto* c = r->getComponent<Collider>()) return c;
+  }
+  int parking = Layers::nameToLayer("Parking");
+  for (const AssociateObject& a : o.AssociatedObjects) {
+    GameObject* g = a.AssociatedObject.get();
+    if (!g || !g->activeInHierarchy()) continue;
+    for (Collider* c : g->getComponentsInChildren<Collider>())
+      if (c->gameObject().layer() == parking) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Driver::Driver() = default;
+Driver::~Driver() {
+  if (enabled_) setEnabled(false);
+}
+
+void Driver::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  if (on) {
+    previousOwner_ = static_cast<int>(Input::owner());
+    Input::setOwner(InputOwner::Driver);
+    car_.reset();  // think afresh about whatever is going on now
+    mission_ = objective_ = -1;
+  } else {
+    Input::setCarControls({});
+    Input::setOwner(static_cast<InputOwner>(previousOwner_));
+  }
+}
+
+void Driver::release() {
+  Input::setCarControls({});
+  phase_ = Phase::Idle;
+}
+
+void Driver::frame() {
+  if (!enabled_ || !Engine::exists()) return;
+  if (pressStart_ && GameManager::instance && GameManager::instance->Missionpanel &&
+      GameManager::instance->Missionpanel->activeInHierarchy())
+    ButtonPress::press("GameManager.StartGamePlay");
+
+  CarController* car = VehicleRegistry::active();
+  int mission = -1, objective = -1;
+  Objective* o = currentObjective(mission, objective);
+  if (!car || !o) {
+    activity_ = car ? "no objective" : "no vehicle";
+    release();
+    return;
+  }
+  double now = Time::time();
+  if (car != car_.get() || mission != mission_ || objective != objective_) {
+    if (car != car_.get()) ++vehicleCount_;
+    car_ = car;
+    parker_ = car->getComponentInChildren<Parker>(true);
+    if (!parker_) parker_ = car->getComponentInParent<Parker>(true);
+    mission_ = mission, objective_ = objective;
+    crossed_.assign(o->CheckPoints.size(), false);
+    target_ = {};
+    route_.clear();
+    phase_ = Phase::Idle;
+    attempts_ = 0;
+    // The vehicle as a planner needs it, from its own body, wheels and steering.
+    Collider* body = bodyOf(*car);
+    Vec3 scale = car->transform().lossyScale();
+    if (body) {
+      ShapeDesc d = body->shape();
+      shape_.halfWidth = d.halfExtents.x;
+      shape_.halfLength = d.halfExtents.z;
+      shape_.boxCenterZ = body->center.z * scale.z;
+    }
+    double front = -1e9, rear = 1e9;
+    for (const Vec3& w : car->wheelPositions) front = std::max<double>(front, w.z * scale.z), rear = std::min<double>(rear, w.z * scale.z);
+    if (car->wheelPositions.empty()) front = 1.4, rear = -1.4;
+    shape_.rearAxleZ = rear;
+    shape_.wheelbase = std::max(0.5, front - rear);
+    shape_.maxCurvature = std::tan(steerLock(*car, kManoeuvreSpeed) * 0.85 * kDeg) / shape_.wheelbase;
+    checkerAcross_ = checkerAlong_ = 0;
+    if (parker_)
+      for (auto& p : parker_->CheckerPoints)
+        if (p) {
+          Vec3 l = car->transform().inverseTransformPoint(p->position());
+          checkerAcross_ = std::max<double>(checkerAcross_, std::fabs(l.x));
+          checkerAlong_ = std::max<double>(checkerAlong_, std::fabs(l.z));
+        }
+  }
+  if (now >= nextSample_) {
+    Vec3 p = car->transform().position();
+    trail_.push_back({now, {p.x, p.z}, car->speed(), vehicleCount_});
+    nextSample_ = now + 0.1;
+  }
+  if (!car->driven()) {
+    activity_ = "waiting for the vehicle";
+    release();
+    return;
+  }
+  if (Time::timeScale() == 0) return;  // statement, pause or result panel: nothing moves
+
+  if (o->ObjectiveType == ObjectiveTypes::Park && parker_ && parker_->parked()) {
+    Input::setCarControls({0, 0, 1});
+    return;
+  }
+  updateCrossings();
+  Target t;
+  if (!findTarget(t)) {
+    activity_ = "no target";
+    Input::setCarControls({0, 0, 1});
+    return;
+  }
+  bool newTarget = !target_.valid || t.checkpoint != target_.checkpoint || t.name != target_.name;
+  target_ = t;
+  activity_ = std::string(t.park ? "park " : "cross ") + car->gameObject().name() + (t.park ? " at " : " at ") + t.name;
+  if (newTarget) {
+    route_.clear();
+    attempts_ = 0;
+  }
+  if (phase_ == Phase::Holding) {
+    if (checkersInside()) {
+      Input::setCarControls({0, 0, 1});
+      return;
+    }
+    route_.clear();  // pushed off the spot: go again
+  }
+  if (route_.empty() || (now >= nextWorldCheck_ && worldChanged())) {
+    if (lastPlanTime_ == now) return;  // one search per frame at most
+    if (!planRoute()) {
+      Input::setCarControls({0, 0, 1});
+      return;
+    }
+  }
+  follow(Time::deltaTime());
+}
+
+bool Driver::findTarget(Target& t) {
+  int m, j;
+  Objective* o = currentObjective(m, j);
+  if (!o) return false;
+  if (o->ObjectiveType == ObjectiveTypes::Park) {
+    Collider* c = spotOf(*o);
+    if (!c) return false;
+    MapShape s = SceneMap::outline(*c);
+    t.area = s.box;
+    // Its long axis is the way in.
+    if (t.area.half.x > t.area.half.y) {
+      std::swap(t.area.half.x, t.area.half.y);
+      t.area.yaw += 90;
+    }
+    t.park = true;
+    t.name = s.name;
+    t.valid = true;
+    return true;
+  }
+  if (o->ObjectiveType == ObjectiveTypes::CheckPoints) {
+    for (size_t i = 0; i < o->CheckPoints.size(); ++i) {
+      if (crossed_[i] || !o->CheckPoints[i]) continue;
+      CheckPoint* cp = o->CheckPoints[i].get();
+      Collider* c = nullptr;
+      for (Collider* k : cp->gameObject().getComponents<Collider>())
+        if (k->trigger) c = k;
+      if (!c || !c->inWorld()) continue;
+      MapShape s = SceneMap::outline(*c);
+      t.area = s.box;
+      t.name = s.name;
+      t.checkpoint = static_cast<int>(i);
+      t.valid = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Driver::updateCrossings() {
+  int m, j;
+  Objective* o = currentObjective(m, j);
+  CarController* car = car_.get();
+  if (!o || !car || o->ObjectiveType != ObjectiveTypes::CheckPoints) return;
+  Pose2 p = poseOf(*car);
+  Box2 body{p.pos + headingDir(p.heading) * shape_.boxCenterZ, {shape_.halfWidth - 0.1, shape_.halfLength - 0.1},
+            p.heading};
+  for (size_t i = 0; i < o->CheckPoints.size() && i < crossed_.size(); ++i) {
+    if (crossed_[i] || !o->CheckPoints[i]) continue;
+    for (Collider* c : o->CheckPoints[i]->gameObject().getComponents<Collider>())
+      if (c->trigger && c->inWorld() && boxesOverlap(body, SceneMap::outline(*c).box)) crossed_[i] = true;
+  }
+}
+
+bool Driver::planRoute() {
+  CarController* car = car_.get();
+  if (!car) return false;
+  lastPlanTime_ = Time::time();
+  ++plans_;
+  ++attempts_;
+  Pose2 start = poseOf(*car);
+  double groundY = SceneMap::groundBelow(car->transform().position());
+  SceneMap map = SceneMap::capture(&car->gameObject(), groundY);
+  plannedObstacles_.clear();
+  for (auto& s : map.obstacles) plannedObstacles_.push_back(s.box.center);
+  nextWorldCheck_ = Time::time() + 0.5;
+
+  RouteGoal goal;
+  goal.area = target_.area;
+  if (target_.park) {
+    goal.kind = RouteGoal::Kind::Park;
+    // Room the checker points leave inside the spot, less what steering and stopping may miss.
+    double across = target_.area.half.x - checkerAcross_ - checkerAlong_ * std::sin(4 * kDeg) - 0.3;
+    double along = target_.area.half.y - checkerAlong_ - 0.6;
+    goal.tolAcross = std::clamp(across, 0.15, 0.5);
+    goal.tolAlong = std::clamp(along, 0.2, 1.0);
+    goal.tolHeading = 4;
+  } else {
+    goal.kind = RouteGoal::Kind::Pass;
+    // The origin through the middle of the trigger: the whole body crosses it.
+    goal.area.half.x = std::max(0.5, goal.area.half.x - shape_.halfWidth - 0.5);
+  }
+  RoutePlanner planner;
+  std::vector<RoutePoint> route;
+  bool found = false;
+  for (double extra : {50.0, 150.0}) {
+    Vec2d lo = glm::min(start.pos, goal.area.center) - Vec2d(extra), hi = glm::max(start.pos, goal.area.center) + Vec2d(extra);
+    map.fill(planner, lo, hi);
+    planner.build(0.5);
+    for (double margin : {0.4, 0.15}) {
+      if (planner.plan(start, goal, shape_, route, margin)) {
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  if (!found) {
+    ++failedPlans_;
+    route_.clear();
+    return false;
+  }
+  setRoute(std::move(route), !target_.park);
+  return true;
+}
+
+void Driver::setRoute(std::vector<RoutePoint> route, bool passThrough) {
+  route_ = std::move(route);
+  passThrough_ = passThrough;
+  if (passThrough_ && !route_.empty() && !route_.back().reverse) {
+    // Drive on through the checkpoint rather than stopping in it.
+    RoutePoint last = route_.back();
+    for (int i = 1; i <= 30; ++i) {
+      RoutePoint p = last;
+      p.pos = last.pos + headingDir(last.heading) * (0.3 * i);
+      p.curvature = 0;
+      route_.push_back(p);
+    }
+  }
+  size_t n = route_.size();
+  along_.assign(n, 0);
+  for (size_t i = 1; i < n; ++i) along_[i] = along_[i - 1] + glm::length(route_[i].pos - route_[i - 1].pos);
+  segEnd_.clear();
+  for (size_t i = 1; i < n; ++i)
+    if (route_[i].reverse != route_[i - 1].reverse && i > 1) segEnd_.push_back(i);
+  segEnd_.push_back(n);
+  // Speed limits: what the curve allows, then slowing in time for each stop.
+  CarController* car = car_.get();
+  double top = car ? std::min(car->maxSpeed / 3.6 * 0.8, 14.0) : 8;
+  vmax_.assign(n, top);
+  for (size_t i = 0; i < n; ++i) {
+    double k = std::fabs(route_[i].curvature);
+    double v = top;
+    if (k > 1e-6) {
+      v = std::min(v, std::sqrt(kLateralAccel / k));
+      double need = std::atan(shape_.wheelbase * k) / kDeg;
+      if (car) v = std::min(v, std::max(kManoeuvreSpeed, 10.0 * (car->maxSteerAngle * 0.9 / need - 1.0)));
+    }
+    if (route_[i].reverse) v = std::min(v, kReverseSpeed);
+    vmax_[i] = v;
+  }
+  size_t start = 0;
+  for (size_t e = 0; e < segEnd_.size(); ++e) {
+    size_t end = segEnd_[e];
+    bool last = e + 1 == segEnd_.size();
+    double vNext = last && passThrough_ ? top : 0;
+    for (size_t i = end; i-- > start;) {
+      double ds = i + 1 < end ? along_[i + 1] - along_[i] : 0;
+      vNext = std::sqrt(vNext * vNext + 2 * kDecel * ds);
+      vmax_[i] = std::min(vmax_[i], vNext);
+      vNext = vmax_[i];
+    }
+    start = end;
+  }
+  seg_ = 0;
+  idx_ = 0;
+  stuckFor_ = 0;
+  phase_ = Phase::Driving;
+}
+
+bool Driver::checkersInside() const {
+  Parker* parker = parker_.get();
+  if (!parker || !target_.park) return false;
+  for (auto& p : parker->CheckerPoints) {
+    if (!p) continue;
+    Vec3 w = p->position();
+    if (!target_.area.contains({w.x, w.z}, -0.05)) return false;
+  }
+  return true;
+}
+
+bool Driver::worldChanged() {
+  nextWorldCheck_ = Time::time() + 0.5;
+  CarController* car = car_.get();
+  if (!car) return false;
+  double groundY = SceneMap::groundBelow(car->transform().position());
+  SceneMap map = SceneMap::capture(&car->gameObject(), groundY);
+  if (map.obstacles.size() != plannedObstacles_.size()) return true;
+  for (size_t i = 0; i < map.obstacles.size(); ++i)
+    if (glm::length(map.obstacles[i].box.center - plannedObstacles_[i]) > 0.5) return true;
+  return false;
+}
+
+double Driver::gateSlowdown() const {
+  // A gate swings open as the vehicle arrives: come up to it at walking pace.
+  CarController* car = car_.get();
+  if (!car) return 1e9;
+  Pose2 p = poseOf(*car);
+  double limit = 1e9;
+  for (Component* g : Engine::current().findObjectsOfType(*Types::of<GateOpening>())) {
+    for (Collider* c : g->gameObject().getComponentsInChildren<Collider>()) {
+      if (c->trigger || !c->inWorld()) continue;
+      Vec3 w = c->worldCenter();
+      Vec2d d = Vec2d(w.x, w.z) - p.pos;
+      if (glm::length(d) < 14 && glm::dot(d, headingDir(p.heading)) > 0) limit = 3.0;
+    }
+  }
+  return limit;
+}
+
+void Driver::follow(double dt) {
+  CarController* car = car_.get();
+  if (!car || route_.empty()) return;
+  Pose2 pose = poseOf(*car);
+  double speed = car->speed() / 3.6;
+  size_t end = segEnd_[seg_];
+  size_t begin = seg_ == 0 ? 0 : segEnd_[seg_ - 1];
+  idx_ = std::max(idx_, begin);
+  bool reverse = route_[std::min(idx_, end - 1)].reverse;
+  double dir = reverse ? -1 : 1;
+
+  // Where on its run the vehicle is: the nearest point a little way ahead.
+  double best = 1e18;
+  size_t bestI = idx_;
+  for (size_t i = idx_; i < end && i < idx_ + 60; ++i) {
+    double d = glm::length(route_[i].pos - pose.pos);
+    if (d < best) best = d, bestI = i;
+  }
+  idx_ = bestI;
+  if (best > 3.0) {
+    route_.clear();  // knocked off the route: plan again from here
+    Input::setCarControls({0, 0, 1});
+    return;
+  }
+  double remaining = along_[end - 1] - along_[idx_];
+  bool lastRun = seg_ + 1 == segEnd_.size();
+  bool stopAtEnd = !(lastRun && passThrough_);
+
+  if (phase_ == Phase::Stopping || (stopAtEnd && remaining < 0.25)) {
+    phase_ = Phase::Stopping;
+    Input::setCarControls({0, 0, 1});
+    if (std::fabs(speed) < 0.1) {
+      if (!lastRun) {
+        ++seg_;
+        idx_ = segEnd_[seg_ - 1];
+        phase_ = Phase::Driving;
+      } else if (target_.park && checkersInside()) {
+        phase_ = Phase::Holding;
+      } else {
+        route_.clear();  // stopped short of the goal: look again from here
+      }
+    }
+    return;
+  }
+  if (!stopAtEnd && remaining < 1.0) {
+    route_.clear();  // through the checkpoint and on: the next target plans from here
+    return;
+  }
+
+  // Pure pursuit about the rear axle, the same geometry forwards and backwards.
+  double look = std::clamp(1.5 + 0.6 * std::fabs(speed), reverse ? 2.0 : 2.5, reverse ? 3.0 : 8.0);
+  Vec2d rear = pose.pos + headingDir(pose.heading) * shape_.rearAxleZ;
+  Vec2d aim;
+  bool found = false;
+  for (size_t i = idx_; i < end; ++i) {
+    Vec2d r = route_[i].pos + headingDir(route_[i].heading) * shape_.rearAxleZ;
+    if (glm::length(r - rear) >= look) {
+      aim = r;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    const RoutePoint& last = route_[end - 1];
+    Vec2d r = last.pos + headingDir(last.heading) * shape_.rearAxleZ;
+    double left = std::max(0.0, look - glm::length(r - rear));
+    aim = r + headingDir(last.heading) * (dir * left);
+  }
+  Vec2d across = headingDir(pose.heading + 90);
+  Vec2d d = aim - rear;
+  double dist = std::max(0.5, glm::length(d));
+  double lateral = glm::dot(d, across);
+  double curvature = 2 * lateral / (dist * dist);
+  double wheel = std::atan(curvature * shape_.wheelbase) / kDeg;
+  float steer = static_cast<float>(std::clamp(wheel / std::max(1.0, steerLock(*car, speed)), -1.0, 1.0));
+
+  // Speed: the route's limit here, slowing for the end of the run, the heading error and gates.
+  double vt = vmax_[idx_];
+  if (stopAtEnd) vt = std::min(vt, std::max(0.5, std::sqrt(2 * 1.2 * std::max(0.0, remaining - 0.2))));
+  double headingError = std::fabs(std::remainder(dirHeading(d) - (reverse ? pose.heading + 180 : pose.heading), 360.0));
+  if (headingError > 30) vt = std::min(vt, kManoeuvreSpeed);
+  vt = std::min(vt, gateSlowdown());
+  double v = dir * speed;  // along the run's direction
+  CarControls c{0, steer, 0};
+  double err = vt - v;
+  if (v < -0.3) {
+    c.brake = 1;  // still rolling the other way
+  } else if (err > 0) {
+    c.throttle = static_cast<float>(dir * std::clamp(0.15 + 0.5 * err, 0.0, 1.0));
+  } else if (err < -0.4) {
+    c.brake = static_cast<float>(std::clamp(-0.35 * err, 0.0, 1.0));
+  }
+  Input::setCarControls(c);
+
+  if (vt > 0.4 && std::fabs(speed) < 0.15) {
+    stuckFor_ += dt;
+    if (stuckFor_ > 2.5) route_.clear();  // pinned against something: plan a way out
+  } else {
+    stuckFor_ = 0;
+  }
+}
+
+}  // namespace mp

@@ -1,0 +1,106 @@
+// The built-in driver: an input source that plays mission mode as a player would. For the current
+// objective it finds the target (the parking spot among the objective's objects, or the next
+// checkpoint not yet crossed), plans a route round what blocks the way, and drives the active
+// player vehicle there with the on-screen car controls alone; it can also press the start button
+// of the mission statement. It writes no field and moves no object.
+#pragma once
+
+#include "app/route_planner.h"
+#include "platform/handle.h"
+
+#include <string>
+#include <vector>
+
+namespace mp {
+
+class CarController;
+class Collider;
+class Parker;
+
+class Driver {
+ public:
+  Driver();
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  /// Takes the on-screen controls (input owner "driver") or hands them back to whoever had them.
+  void setEnabled(bool on);
+  bool enabled() const { return enabled_; }
+  /// Also press the statement panel's start button as soon as a player could.
+  void setPressesStart(bool on) { pressStart_ = on; }
+
+  /// Reads the scene and sets the controls for the coming frame; call before each engine frame.
+  void frame();
+
+  /// Where the driven vehicles went, every tenth of a second of game time.
+  struct Sample {
+    double time;
+    Vec2d pos;
+    double speedKmh;
+    int vehicle;  ///< counts the vehicles driven since the trail was cleared
+  };
+  const std::vector<Sample>& trail() const { return trail_; }
+  void clearTrail() { trail_.clear(), vehicleCount_ = 0; }
+  /// What the driver is doing now, for a progress line ("park Tank at Spot_Depot").
+  const std::string& activity() const { return activity_; }
+  /// Routes planned since the driver was made (a measure of how often it had to think again).
+  int routesPlanned() const { return plans_; }
+  /// Routes it could not find.
+  int routesFailed() const { return failedPlans_; }
+
+ private:
+  enum class Phase { Idle, Driving, Stopping, Holding };
+  struct Target {
+    bool valid = false;
+    bool park = false;
+    Box2 area;                 ///< the spot (long axis along its local z) or the checkpoint trigger
+    std::string name;
+    int checkpoint = -1;       ///< index in the objective's checkpoints
+  };
+
+  void release();
+  bool findTarget(Target& t);
+  void updateCrossings();
+  bool planRoute();
+  void setRoute(std::vector<RoutePoint> route, bool passThrough);
+  void follow(double dt);
+  bool checkersInside() const;
+  bool worldChanged();
+  double gateSlowdown() const;
+
+  bool enabled_ = false;
+  bool pressStart_ = false;
+  int previousOwner_ = 0;
+
+  // The objective being worked on.
+  Ref<CarController> car_;
+  Ref<Parker> parker_;
+  int mission_ = -1, objective_ = -1;
+  std::vector<bool> crossed_;
+  Target target_;
+  VehicleShape shape_;
+  double checkerAcross_ = 0, checkerAlong_ = 0;
+
+  // The route and how far along it the vehicle is.
+  std::vector<RoutePoint> route_;
+  std::vector<double> along_;   ///< arc length at each point
+  std::vector<double> vmax_;    ///< speed limit at each point, m/s
+  std::vector<size_t> segEnd_;  ///< end (exclusive) of each run in one direction
+  size_t seg_ = 0, idx_ = 0;
+  bool passThrough_ = false;
+  Phase phase_ = Phase::Idle;
+  double stuckFor_ = 0;
+  double nextWorldCheck_ = 0;
+  std::vector<Vec2d> plannedObstacles_;
+  int attempts_ = 0;
+  double lastPlanTime_ = -1;
+
+  std::vector<Sample> trail_;
+  int vehicleCount_ = 0;
+  double nextSample_ = 0;
+  std::string activity_;
+  int plans_ = 0, failedPlans_ = 0;
+};
+
+}  // namespace mp

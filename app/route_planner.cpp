@@ -1,0 +1,363 @@
+#include "app/route_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+
+namespace mp {
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr int kHeadingBins = 72;
+/// Arc length of one search step, and the spacing of the collision and goal checks along it.
+constexpr double kStep = 1.5;
+constexpr int kSubsteps = 5;
+constexpr int kMaxExpansions = 400000;
+
+double wrap180(double a) {
+  a = std::fmod(a, 360.0);
+  if (a > 180) a -= 360;
+  if (a <= -180) a += 360;
+  return a;
+}
+
+/// Across (local x) and along (local z) axes of a heading, seen from above.
+Vec2d acrossOf(double headingDeg) { return {std::cos(headingDeg * kDeg), -std::sin(headingDeg * kDeg)}; }
+
+/// Squared distance transform of one row (Felzenszwalb and Huttenlocher): exact, linear time.
+void distance1d(const double* f, int n, double* d, int* v, double* z) {
+  int k = 0;
+  v[0] = 0;
+  z[0] = -1e30;
+  z[1] = 1e30;
+  for (int q = 1; q < n; ++q) {
+    double s = ((f[q] + double(q) * q) - (f[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+    while (s <= z[k]) {
+      --k;
+      s = ((f[q] + double(q) * q) - (f[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = 1e30;
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[k + 1] < q) ++k;
+    d[q] = double(q - v[k]) * (q - v[k]) + f[v[k]];
+  }
+}
+
+}  // namespace
+
+Vec2d headingDir(double h) { return {std::sin(h * kDeg), std::cos(h * kDeg)}; }
+double dirHeading(Vec2d d) { return std::atan2(d.x, d.y) / kDeg; }
+
+Vec2d Box2::toLocal(Vec2d p) const {
+  Vec2d d = p - center;
+  return {glm::dot(d, acrossOf(yaw)), glm::dot(d, headingDir(yaw))};
+}
+Vec2d Box2::toWorld(Vec2d l) const { return center + acrossOf(yaw) * l.x + headingDir(yaw) * l.y; }
+bool Box2::contains(Vec2d p, double grow) const {
+  Vec2d l = toLocal(p);
+  return std::fabs(l.x) <= half.x + grow && std::fabs(l.y) <= half.y + grow;
+}
+void Box2::corners(Vec2d out[4]) const {
+  out[0] = toWorld({-half.x, -half.y});
+  out[1] = toWorld({half.x, -half.y});
+  out[2] = toWorld({half.x, half.y});
+  out[3] = toWorld({-half.x, half.y});
+}
+
+void RoutePlanner::setBounds(Vec2d lo, Vec2d hi) { lo_ = lo, hi_ = hi; }
+void RoutePlanner::clearObstacles() { boxes_.clear(), circles_.clear(); }
+void RoutePlanner::addBox(const Box2& b) { boxes_.push_back(b); }
+void RoutePlanner::addCircle(Vec2d c, double r) { circles_.push_back({c, r}); }
+
+void RoutePlanner::build(double cell) {
+  cell_ = cell;
+  w_ = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
+  h_ = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
+  const double kFree = 1e12;
+  std::vector<double> f(static_cast<size_t>(w_) * h_, kFree);
+  auto mark = [&](Vec2d lo, Vec2d hi, auto&& inside) {
+    int x0 = std::max(0, static_cast<int>(std::floor((lo.x - lo_.x) / cell)));
+    int x1 = std::min(w_ - 1, static_cast<int>(std::floor((hi.x - lo_.x) / cell)));
+    int z0 = std::max(0, static_cast<int>(std::floor((lo.y - lo_.y) / cell)));
+    int z1 = std::min(h_ - 1, static_cast<int>(std::floor((hi.y - lo_.y) / cell)));
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        Vec2d c = lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell);
+        // Half a cell of growth: thin walls must not fall between cell centres.
+        if (inside(c)) f[static_cast<size_t>(z) * w_ + x] = 0;
+      }
+  };
+  for (const Box2& b : boxes_) {
+    Vec2d cs[4];
+    b.corners(cs);
+    Vec2d lo = cs[0], hi = cs[0];
+    for (auto& c : cs) lo = glm::min(lo, c), hi = glm::max(hi, c);
+    mark(lo, hi, [&](Vec2d p) { return b.contains(p, cell * 0.5); });
+  }
+  for (const Circle& c : circles_)
+    mark(c.c - Vec2d(c.r), c.c + Vec2d(c.r),
+         [&](Vec2d p) { return glm::length(p - c.c) <= c.r + cell * 0.5; });
+
+  // Two passes of the 1-D transform give exact Euclidean distances in cells.
+  int n = std::max(w_, h_);
+  std::vector<double> col(n), d(n), z(n + 1);
+  std::vector<int> v(n);
+  for (int x = 0; x < w_; ++x) {
+    for (int y = 0; y < h_; ++y) col[y] = f[static_cast<size_t>(y) * w_ + x];
+    distance1d(col.data(), h_, d.data(), v.data(), z.data());
+    for (int y = 0; y < h_; ++y) f[static_cast<size_t>(y) * w_ + x] = d[y];
+  }
+  dist_.assign(f.size(), 0);
+  for (int y = 0; y < h_; ++y) {
+    double* row = &f[static_cast<size_t>(y) * w_];
+    distance1d(row, w_, d.data(), v.data(), z.data());
+    for (int x = 0; x < w_; ++x)
+      dist_[static_cast<size_t>(y) * w_ + x] = static_cast<float>(std::max(0.0, std::sqrt(d[x]) * cell - cell * 0.5));
+  }
+}
+
+double RoutePlanner::clearance(Vec2d p) const {
+  if (dist_.empty()) return 1e9;
+  double edge = std::min({p.x - lo_.x, hi_.x - p.x, p.y - lo_.y, hi_.y - p.y});
+  if (edge <= 0) return 0;
+  int x = std::min(w_ - 1, static_cast<int>((p.x - lo_.x) / cell_));
+  int z = std::min(h_ - 1, static_cast<int>((p.y - lo_.y) / cell_));
+  return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
+}
+
+void RoutePlanner::footprint(const VehicleShape& v, std::vector<Vec2d>& centres, double& radius) {
+  int n = std::max(2, static_cast<int>(std::ceil(2 * v.halfLength / std::max(0.1, v.halfWidth))));
+  double spacing = 2 * v.halfLength / n;
+  centres.clear();
+  for (int i = 0; i < n; ++i) centres.push_back({0, v.boxCenterZ - v.halfLength + spacing * (i + 0.5)});
+  radius = std::sqrt(v.halfWidth * v.halfWidth + spacing * spacing / 4);
+}
+
+bool RoutePlanner::fits(const Pose2& pose, const VehicleShape& v, double margin) const {
+  std::vector<Vec2d> cs;
+  double r;
+  footprint(v, cs, r);
+  Vec2d across = acrossOf(pose.heading), along = headingDir(pose.heading);
+  for (const Vec2d& c : cs)
+    if (clearance(pose.pos + across * c.x + along * c.y) < r + margin) return false;
+  return true;
+}
+
+bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g) {
+  if (g.kind == RouteGoal::Kind::Pass) return g.area.contains(p.pos);
+  Vec2d l = g.area.toLocal(p.pos);
+  if (std::fabs(l.x) > g.tolAcross || std::fabs(l.y) > g.tolAlong) return false;
+  double dh = std::fabs(wrap180(p.heading - g.area.yaw));
+  return std::min(dh, 180 - dh) <= g.tolHeading;  // either end of the spot will do
+}
+
+void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out,
+                                 int& w, int& h, double& cell) const {
+  cell = 1.0;
+  w = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
+  h = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
+  const float kInf = std::numeric_limits<float>::infinity();
+  out.assign(static_cast<size_t>(w) * h, kInf);
+  std::vector<uint8_t> blocked(out.size(), 0);
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x)
+      if (clearance(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell)) < v.halfWidth + margin * 0.5)
+        blocked[static_cast<size_t>(z) * w + x] = 1;
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  auto source = [&](int x, int z) {
+    size_t i = static_cast<size_t>(z) * w + x;
+    if (out[i] == 0) return;
+    out[i] = 0;
+    open.push({0.f, static_cast<int>(i)});
+  };
+  Vec2d half = goal.kind == RouteGoal::Kind::Park
+                   ? Vec2d(std::max(goal.tolAcross, 0.6), std::max(goal.tolAlong, 0.6))
+                   : goal.area.half;
+  Box2 area{goal.area.center, half, goal.area.yaw};
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x)
+      if (area.contains(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell))) source(x, z);
+  if (open.empty()) {
+    int x = std::clamp(static_cast<int>((goal.area.center.x - lo_.x) / cell), 0, w - 1);
+    int z = std::clamp(static_cast<int>((goal.area.center.y - lo_.y) / cell), 0, h - 1);
+    source(x, z);
+  }
+  static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+  while (!open.empty()) {
+    auto [d, i] = open.top();
+    open.pop();
+    if (d > out[static_cast<size_t>(i)]) continue;
+    int x = i % w, z = i / w;
+    for (int k = 0; k < 8; ++k) {
+      int nx = x + dx[k], nz = z + dz[k];
+      if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
+      size_t j = static_cast<size_t>(nz) * w + nx;
+      if (blocked[j]) continue;
+      float nd = d + static_cast<float>(k < 4 ? cell : cell * 1.41421356);
+      if (nd < out[j]) {
+        out[j] = nd;
+        open.push({nd, static_cast<int>(j)});
+      }
+    }
+  }
+}
+
+bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const VehicleShape& v, std::vector<RoutePoint>& out,
+                        double margin, Stats* stats) const {
+  out.clear();
+  if (stats) *stats = {};
+  std::vector<float> hdist;
+  int hw = 0, hh = 0;
+  double hcell = 1;
+  goalDistances(goal, v, margin, hdist, hw, hh, hcell);
+  auto heuristic = [&](Vec2d p) -> double {
+    int x = static_cast<int>((p.x - lo_.x) / hcell), z = static_cast<int>((p.y - lo_.y) / hcell);
+    if (x < 0 || z < 0 || x >= hw || z >= hh) return 1e6;
+    float d = hdist[static_cast<size_t>(z) * hw + x];
+    // Cells the coarse map thinks too narrow may still be driven (the start against a wall).
+    if (!std::isfinite(d)) return glm::length(p - goal.area.center) + 50;
+    return d;
+  };
+
+  struct Node {
+    Pose2 pose;
+    double g;
+    int parent;
+    int steer;  ///< 0..4: full left .. full right
+    int dir;    ///< +1 forward, -1 reverse, 0 the start
+  };
+  static const double kSteerOf[5] = {-1, -0.5, 0, 0.5, 1};
+  std::vector<Node> nodes;
+  nodes.push_back({start, 0, -1, 2, 0});
+  int cw = std::max(1, static_cast<int>(std::ceil(hi_.x - lo_.x))), ch = std::max(1, static_cast<int>(std::ceil(hi_.y - lo_.y)));
+  std::vector<uint8_t> closed(static_cast<size_t>(cw) * ch * kHeadingBins, 0);
+  auto key = [&](const Pose2& p) -> long long {
+    int x = static_cast<int>(std::floor(p.pos.x - lo_.x)), z = static_cast<int>(std::floor(p.pos.y - lo_.y));
+    if (x < 0 || z < 0 || x >= cw || z >= ch) return -1;
+    double hd = std::fmod(p.heading, 360.0);
+    if (hd < 0) hd += 360;
+    int b = static_cast<int>(hd / (360.0 / kHeadingBins)) % kHeadingBins;
+    return (static_cast<long long>(z) * cw + x) * kHeadingBins + b;
+  };
+  std::unordered_map<long long, double> bestG;
+  struct Open {
+    double f;
+    uint64_t seq;
+    int node;
+    bool operator>(const Open& o) const { return f != o.f ? f > o.f : seq > o.seq; }
+  };
+  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+  uint64_t seq = 0;
+  const double weight = 1.4;
+  open.push({heuristic(start.pos) * weight, seq++, 0});
+
+  std::vector<Vec2d> fpC;
+  double fpR;
+  footprint(v, fpC, fpR);
+  auto fitsAt = [&](const Pose2& p, double m) {
+    Vec2d across = acrossOf(p.heading), along = headingDir(p.heading);
+    for (const Vec2d& c : fpC)
+      if (clearance(p.pos + across * c.x + along * c.y) < fpR + m) return false;
+    return true;
+  };
+  // One substep of the bicycle model: the rear axle runs on the arc, the origin follows.
+  auto advance = [&](const Pose2& p, double curvature, int dir, double ds) {
+    Vec2d rear = p.pos + headingDir(p.heading) * v.rearAxleZ;
+    double dh = dir * ds * curvature / kDeg;
+    rear += headingDir(p.heading + dh / 2) * (dir * ds);
+    Pose2 q;
+    q.heading = p.heading + dh;
+    q.pos = rear - headingDir(q.heading) * v.rearAxleZ;
+    return q;
+  };
+
+  int goalNode = -1;
+  int goalSubsteps = 0;
+  if (reached(start, goal)) goalNode = 0;
+  int expanded = 0;
+  while (goalNode < 0 && !open.empty() && expanded < kMaxExpansions) {
+    Open top = open.top();
+    open.pop();
+    Node n = nodes[static_cast<size_t>(top.node)];
+    long long k = key(n.pose);
+    if (k < 0 || closed[static_cast<size_t>(k)]) continue;
+    closed[static_cast<size_t>(k)] = 1;
+    ++expanded;
+    for (int dir : {1, -1}) {
+      for (int s = 0; s < 5 && goalNode < 0; ++s) {
+        double curv = kSteerOf[s] * v.maxCurvature;
+        Pose2 p = n.pose;
+        bool ok = true;
+        int hitGoal = 0;
+        for (int i = 1; i <= kSubsteps; ++i) {
+          p = advance(p, curv, dir, kStep / kSubsteps);
+          // Leaving where it stands may graze what it already touches.
+          double m = n.g < 2.0 ? -0.2 : margin;
+          if (!fitsAt(p, m)) {
+            ok = false;
+            break;
+          }
+          if (reached(p, goal)) {
+            hitGoal = i;
+            break;
+          }
+        }
+        if (!ok) continue;
+        double cost = kStep * (dir < 0 ? 2.5 : 1.0);
+        if (s == 0 || s == 4) cost += 0.3 * kStep;
+        else if (s != 2) cost += 0.05 * kStep;
+        if (n.dir != 0) {
+          cost += 0.1 * std::abs(s - n.steer);
+          if (n.dir != dir) cost += 6.0;
+        }
+        Node child{p, n.g + cost, top.node, s, dir};
+        if (hitGoal) {
+          nodes.push_back(child);
+          goalNode = static_cast<int>(nodes.size()) - 1;
+          goalSubsteps = hitGoal;
+          break;
+        }
+        long long ck = key(p);
+        if (ck < 0 || closed[static_cast<size_t>(ck)]) continue;
+        auto it = bestG.find(ck);
+        if (it != bestG.end() && it->second <= child.g) continue;
+        bestG[ck] = child.g;
+        nodes.push_back(child);
+        open.push({child.g + weight * heuristic(p.pos), seq++, static_cast<int>(nodes.size()) - 1});
+      }
+      if (goalNode >= 0) break;
+    }
+  }
+  if (stats) stats->expanded = expanded, stats->found = goalNode >= 0;
+  if (goalNode < 0) return false;
+
+  std::vector<int> chain;
+  for (int i = goalNode; i >= 0; i = nodes[static_cast<size_t>(i)].parent) chain.push_back(i);
+  std::reverse(chain.begin(), chain.end());
+  out.push_back({start.pos, start.heading, false, 0});
+  for (size_t c = 1; c < chain.size(); ++c) {
+    const Node& n = nodes[static_cast<size_t>(chain[c])];
+    const Node& parent = nodes[static_cast<size_t>(n.parent)];
+    double curv = kSteerOf[n.steer] * v.maxCurvature;
+    int steps = static_cast<int>(c) + 1 == static_cast<int>(chain.size()) ? goalSubsteps : kSubsteps;
+    if (steps == 0) steps = kSubsteps;
+    Pose2 p = parent.pose;
+    for (int i = 1; i <= steps; ++i) {
+      p = advance(p, curv, n.dir, kStep / kSubsteps);
+      out.push_back({p.pos, p.heading, n.dir < 0, curv});
+    }
+  }
+  if (out.size() > 1) out[0].reverse = out[1].reverse;
+  return true;
+}
+
+}  // namespace mp

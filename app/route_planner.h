@@ -1,0 +1,123 @@
+// The driver's route planner: a top-down map of what a vehicle cannot drive through, and a search
+// for a drivable path (forward and reverse arcs a real car can follow) from the vehicle's pose to
+// a parking pose or through a checkpoint. Plain geometry: it knows nothing of scenes or physics,
+// so fixtures can test it on hand-made maps.
+#pragma once
+
+#include "platform/math.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mp {
+
+/// A top-down point or direction: world x and world z.
+using Vec2d = glm::dvec2;
+
+/// Heading in degrees to a top-down forward direction: 0 is +z, 90 is +x (a positive yaw turns
+/// clockwise seen from above).
+Vec2d headingDir(double headingDeg);
+/// Heading in degrees of a top-down direction.
+double dirHeading(Vec2d dir);
+
+/// A rectangle seen from above, turned by `yaw` degrees: `half.x` along its local x, `half.y`
+/// along its local z.
+struct Box2 {
+  Vec2d center{0};
+  Vec2d half{0.5};
+  double yaw = 0;
+  /// A world point in the box's own frame (x across, y along its local z).
+  Vec2d toLocal(Vec2d p) const;
+  Vec2d toWorld(Vec2d local) const;
+  bool contains(Vec2d p, double grow = 0) const;
+  /// The four corners, in order round the box.
+  void corners(Vec2d out[4]) const;
+};
+
+/// What the planner needs to know of a vehicle (all in its local frame, metres and degrees).
+struct VehicleShape {
+  double halfWidth = 1;
+  double halfLength = 2;
+  double boxCenterZ = 0;  ///< local z of the body's centre
+  double rearAxleZ = -1.4;
+  double wheelbase = 2.8;
+  /// Tightest curvature (1 / turning radius) the search plans with.
+  double maxCurvature = 0.12;
+};
+
+/// A vehicle pose seen from above: the position of the vehicle's origin and its heading.
+struct Pose2 {
+  Vec2d pos{0};
+  double heading = 0;
+};
+
+/// Where a route must end.
+struct RouteGoal {
+  enum class Kind {
+    Park,  ///< stop with the origin near `area`'s centre, lined up with its local z axis
+    Pass,  ///< drive the origin through `area` (a checkpoint), any heading
+  } kind = Kind::Park;
+  Box2 area;
+  /// Park: how far off the centre (across, along) and off the axis (degrees) the end may be.
+  double tolAcross = 0.5, tolAlong = 1.0, tolHeading = 5;
+};
+
+/// One point of a planned route, every few tens of centimetres.
+struct RoutePoint {
+  Vec2d pos{0};        ///< the vehicle's origin
+  double heading = 0;  ///< degrees
+  bool reverse = false;
+  double curvature = 0;  ///< signed, positive turning right (1 / metres)
+};
+
+class RoutePlanner {
+ public:
+  /// The area the search may use; outside it counts as blocked.
+  void setBounds(Vec2d lo, Vec2d hi);
+  void clearObstacles();
+  void addBox(const Box2& b);
+  void addCircle(Vec2d c, double radius);
+  /// Rasterises the obstacles and measures every cell's distance to the nearest one.
+  void build(double cell = 0.5);
+
+  /// Distance from a point to the nearest obstacle (0 inside one or outside the bounds).
+  double clearance(Vec2d p) const;
+  /// Whether the vehicle fits at that pose with `margin` to spare.
+  bool fits(const Pose2& pose, const VehicleShape& v, double margin) const;
+  /// Whether the vehicle's origin at `p` meets the goal.
+  static bool reached(const Pose2& p, const RouteGoal& g);
+
+  struct Stats {
+    int expanded = 0;
+    bool found = false;
+  };
+  /// Searches a route; false when none was found within the search budget. `margin` is the room
+  /// kept between the vehicle and obstacles.
+  bool plan(const Pose2& start, const RouteGoal& goal, const VehicleShape& v, std::vector<RoutePoint>& out,
+            double margin = 0.35, Stats* stats = nullptr) const;
+
+  const std::vector<Box2>& boxes() const { return boxes_; }
+  struct Circle {
+    Vec2d c;
+    double r;
+  };
+  const std::vector<Circle>& circles() const { return circles_; }
+  Vec2d boundsLo() const { return lo_; }
+  Vec2d boundsHi() const { return hi_; }
+
+ private:
+  /// Footprint circles of the vehicle, in its local frame (x across, y along).
+  static void footprint(const VehicleShape& v, std::vector<Vec2d>& centres, double& radius);
+  /// Grid distances (metres of free driving) from every coarse cell to the goal, round obstacles.
+  void goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out, int& w,
+                     int& h, double& cell) const;
+
+  Vec2d lo_{-100}, hi_{100};
+  std::vector<Box2> boxes_;
+  std::vector<Circle> circles_;
+  double cell_ = 0.5;
+  int w_ = 0, h_ = 0;
+  std::vector<float> dist_;  ///< metres to the nearest obstacle cell, per cell
+};
+
+}  // namespace mp

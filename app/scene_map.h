@@ -1,0 +1,46 @@
+// A top-down snapshot of the loaded level as a driver sees it: the ground, what blocks a vehicle,
+// the parking spots and the checkpoints. The driver plans on it; the SVG maps draw it.
+#pragma once
+
+#include "app/route_planner.h"
+
+#include <string>
+#include <vector>
+
+namespace mp {
+
+class Collider;
+class GameObject;
+
+/// A collider's outline seen from above (a box, or a circle for spheres and upright capsules).
+struct MapShape {
+  std::string name;
+  Box2 box;
+  bool round = false;
+  double radius = 0;
+  bool active = true;
+};
+
+class SceneMap {
+ public:
+  /// What blocks a vehicle whose ground is at `groundY`: solid colliders it would hit, leaving out
+  /// `self` (the vehicle driven, and everything below it) and gates that open as a vehicle drives up.
+  static SceneMap capture(const GameObject* self, double groundY);
+  /// The outline of one collider.
+  static MapShape outline(const Collider& c);
+  /// The ground height under a point (the top of the first solid collider below it), or 0.
+  static double groundBelow(const Vec3& p);
+
+  Vec2d lo{-100}, hi{100};
+  std::vector<MapShape> obstacles;
+  std::vector<MapShape> spots;        ///< parking spots, active or not
+  std::vector<MapShape> checkpoints;  ///< checkpoint triggers, active or not
+
+  /// Puts the obstacles into a planner limited to `lo`..`hi` (within the ground).
+  void fill(RoutePlanner& planner, Vec2d lo, Vec2d hi) const;
+};
+
+/// Whether two boxes seen from above overlap.
+bool boxesOverlap(const Box2& a, const Box2& b);
+
+}  // namespace mp
