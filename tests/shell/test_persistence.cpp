@@ -5,7 +5,9 @@
 #include "shell_fixture.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,68 @@ TEST(ShellPersistence, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
     EXPECT_EQ(Wallet::Gold, 11);
   });
   std::filesystem::remove_all(dir);
+}
+
+// --- the real program, through the scenario runner ----------------------------------------------
+
+std::string writeFile(const std::string& dir, const std::string& name, const std::string& text) {
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+/// Runs `motorpool run` with the arguments; returns its exit status and output.
+int runProgram(const std::string& args, std::string& output) {
+  FILE* p = popen((std::string(MP_MOTORPOOL_EXE) + " run " + args + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) output += buf;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShellPersistence, TheProgramKilledRightAfterTheMenuStoresAChoiceKeepsIt) {
+  std::string dir = freshDir("program_killed");
+  std::string scripts = dir + "-scripts";
+  // The run keeps going after the choice until it is killed.
+  std::string chooser = writeFile(scripts, "choose.scn",
+                                  "load Main\ncall MainMenuHandler.SelectMode 1\ncall MainMenuHandler.SelectLevel 5\n"
+                                  "wait 10000000\n");
+  std::string reader = writeFile(scripts, "read.scn",
+                                 "expect store SelecedModeIndex == 1\nexpect store SelectedLevelIndex == 5\n");
+
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    // Line-buffered, so each log line reaches the pipe as it is written.
+    execlp("stdbuf", "stdbuf", "-oL", MP_MOTORPOOL_EXE, "run", "--verbose", "--data-dir", dir.c_str(),
+           chooser.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // SelectLevel writes the level and then logs it: once that line is out, the write has returned.
+  FILE* lines = fdopen(out[0], "r");
+  char buf[512];
+  bool written = false;
+  while (!written && fgets(buf, sizeof buf, lines)) written = std::string(buf).ends_with("info: 5\n");
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fclose(lines);
+  ASSERT_TRUE(written) << "the chosen level was never logged";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+
+  std::string output;
+  EXPECT_EQ(runProgram("--data-dir " + dir + " " + reader, output), 0) << output;
+  EXPECT_NE(output.find("2 passed, 0 failed"), std::string::npos) << output;
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(scripts);
 }
 
 }  // namespace
