@@ -1,6 +1,7 @@
 #include "app/scenario_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace mp::scenario {
@@ -220,7 +221,9 @@ std::string parseCommand(const Tokens& tokens, Command& c) {
     return parseCondition(condTokens, 1, c.cond);
   }
   if (v == "let") {
-    if (a.empty() || a[0].quoted || a[0].text.empty() || a[0].text[0] == '$')
+    auto identChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    if (a.empty() || a[0].quoted || a[0].text.empty() || std::isdigit(static_cast<unsigned char>(a[0].text[0])) ||
+        !std::all_of(a[0].text.begin(), a[0].text.end(), identChar))
       return "'let' takes NAME QUERY [OP NUMBER]";
     c.name = a[0].text;
     size_t i = 2;

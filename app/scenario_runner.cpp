@@ -147,6 +147,7 @@ class FileRun {
   void endGame();
   void frame();
   void loadScene(const Token& scene, bool awake);
+  std::string withinContent(std::string message) const;
 
   // references
   Target resolve(const Token& token, bool forValue = false);
@@ -220,6 +221,13 @@ void FileRun::frame() {
   tapped_.clear();
 }
 
+/// Content faults name files within the content folder, so a failure reads the same on every machine.
+std::string FileRun::withinContent(std::string message) const {
+  std::string prefix = settings_.contentDir + "/";
+  for (size_t at; (at = message.find(prefix)) != std::string::npos;) message.erase(at, prefix.size());
+  return message;
+}
+
 void FileRun::loadScene(const Token& scene, bool awake) {
   std::string name = scene.text;
   const auto& order = engine_->buildOrder();
@@ -235,10 +243,7 @@ void FileRun::loadScene(const Token& scene, bool awake) {
   }
   std::vector<std::string> errors = engine_->loadNow(name);
   if (!errors.empty()) {
-    // Files are named within the content folder, so a failure reads the same on every machine.
-    std::string prefix = settings_.contentDir + "/";
-    for (auto& e : errors)
-      for (size_t at; (at = e.find(prefix)) != std::string::npos;) e.erase(at, prefix.size());
+    for (auto& e : errors) e = withinContent(e);
     std::string msg = "content error loading \"" + name + "\": " + errors[0];
     for (size_t i = 1; i < errors.size(); ++i) msg += "; " + errors[i];
     fail(msg);
@@ -589,7 +594,7 @@ Value FileRun::argValue(const Token& t, const TypeDesc* want) {
     if (want && want->isClip()) {
       std::string err;
       const AudioClip* clip = engine_->content().clip(t.text, err);
-      if (!clip) fail("no clip " + q(t.text) + (err.empty() ? "" : ": " + err));
+      if (!clip) fail(err.empty() ? "no clip " + q(t.text) : withinContent(err));
       return Value::clip(clip);
     }
     return Value::text(t.text);
@@ -966,7 +971,7 @@ void FileRun::call(const Command& c) {
     if (!op) {
       bool any = std::any_of(type.staticOperations.begin(), type.staticOperations.end(),
                              [&](auto& o) { return o.name == opName; });
-      if (any) fail(typeName + "::" + opName + " takes no " + std::to_string(arity) + " argument(s)");
+      if (any) fail(typeName + "::" + opName + " does not take " + std::to_string(arity) + " argument(s)");
       fail(typeName + " has no static operation " + q(opName));
     }
     std::vector<Value> args;
@@ -985,7 +990,7 @@ void FileRun::call(const Command& c) {
   const OperationInfo* op = comp->type().operation(opName, arity);
   if (!op) {
     if (comp->type().hasOperation(opName))
-      fail(comp->type().name + "." + opName + " takes no " + std::to_string(arity) + " argument(s)");
+      fail(comp->type().name + "." + opName + " does not take " + std::to_string(arity) + " argument(s)");
     fail(comp->type().name + " has no operation " + q(opName));
   }
   std::vector<Value> args;
@@ -1005,9 +1010,15 @@ void FileRun::call(const Command& c) {
         ok = v.isNumber() || (v.kind() == Value::Kind::Text && ed->lookup(v.asText(), dummy));
       }
       if (wn == "int" && ok && v.asNumber() != std::floor(v.asNumber())) ok = false;
-      if (!ok)
-        fail("argument " + std::to_string(k + 1) + " of " + comp->type().name + "." + opName + " takes a " + wn +
+      if (!ok) {
+        std::string kind = wn == "bool"   ? "true or false"
+                           : wn == "int"  ? "a whole number"
+                           : wn == "text" ? "a text"
+                           : want->asEnum() ? "a value of " + wn
+                                            : "a " + (wn == "float" || wn == "double" ? std::string("number") : wn);
+        fail("argument " + std::to_string(k + 1) + " of " + comp->type().name + "." + opName + " takes " + kind +
              ", not " + q(argTokens[k].text));
+      }
     }
     args.push_back(std::move(v));
   }

@@ -1,0 +1,207 @@
+// The scenario language's lexer and parser: tokens, numbers, and every command's argument checks.
+#include "app/scenario_parser.h"
+
+#include <gtest/gtest.h>
+
+namespace mp::scenario {
+namespace {
+
+std::vector<Token> lex(std::string_view line) {
+  std::string err;
+  auto t = tokenize(line, err);
+  EXPECT_EQ(err, "") << line;
+  return t;
+}
+
+TEST(ScenarioLexer, SplitsOnBlanksAndKeepsQuotedTextWhole) {
+  auto t = lex("  press  \"Canvas/My Panel\"\t@Label.text  ");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], (Token{"press", false}));
+  EXPECT_EQ(t[1], (Token{"Canvas/My Panel", true}));
+  EXPECT_EQ(t[2], (Token{"@Label.text", false}));
+}
+
+TEST(ScenarioLexer, EscapesCommentsAndJoinedTokens) {
+  auto t = lex(R"(expect log "say \"hi\" \\ now" "")");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[2].text, R"(say "hi" \ now)");
+  EXPECT_TRUE(t[3].quoted);
+  EXPECT_EQ(t[3].text, "");
+  EXPECT_TRUE(lex("   # set timescale 0").empty());
+  EXPECT_TRUE(lex("").empty());
+  // A quoted name joined to a plain suffix is one reference token, not a quoted text.
+  auto j = lex(R"("Canvas/My Panel"@Label.text)");
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0], (Token{"Canvas/My Panel@Label.text", false}));
+  // '#' inside a line is a tag, not a comment.
+  EXPECT_EQ(lex("expect #Player == null").size(), 4u);
+}
+
+TEST(ScenarioLexer, RejectsUnclosedQuotesAndUnknownEscapes) {
+  std::string err;
+  EXPECT_TRUE(tokenize(R"(expect text "Canvas == 1)", err).empty());
+  EXPECT_EQ(err, "a quoted text is not closed");
+  tokenize(R"(expect log "a\n")", err);
+  EXPECT_EQ(err, R"(unknown escape in a quoted text (only \" and \\))");
+}
+
+TEST(ScenarioLexer, NumbersAsTheLanguageWritesThem) {
+  struct Case {
+    const char* text;
+    bool number, whole;
+  };
+  const Case cases[] = {{"0", true, true},      {"-12", true, true},    {"+3", true, true},   {"1.5", true, false},
+                        {".5", true, false},    {"5.", true, false},    {"1e3", true, false}, {"-2.5E-2", true, false},
+                        {"1e", false, false},   {"e3", false, false},   {"-", false, false},  {"1.2.3", false, false},
+                        {"0x10", false, false}, {"nan", false, false},  {"inf", false, false}, {"1e999", false, false},
+                        {"", false, false},     {"12a", false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseNumber(c.text).has_value(), c.number) << c.text;
+    EXPECT_EQ(isWholeNumber(c.text), c.whole) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(*parseNumber("-2.5E-2"), -0.025);
+}
+
+Command parsed(std::string_view line) {
+  Command c;
+  std::string err = parseCommand(lex(line), c);
+  EXPECT_EQ(err, "") << line;
+  return c;
+}
+
+TEST(ScenarioParser, AcceptsEveryCommandForm) {
+  const char* lines[] = {
+      "seed 7", "frame-time 0.02", "store set Coins int 5", "store set Vol float 0.5", "store delete Coins",
+      "store clear", "analytics fail true", "ads admob fill 0.5", "restart", "assume exists \"Canvas\"",
+      "let N @GameManager.count", "let P position #Player + 1", "let Q $P * $P", "screen 800 600", "boot",
+      "load \"Day 1\"", "load 2 awake", "frames 10", "wait 1.5", "until visible \"Canvas/Win\" within 30",
+      "until log \"done\" within 2", "press GameManager.StartGamePlay", "press LevelSelect.Select 3",
+      "click \"Canvas/Pause/Resume\"", "slide \"Canvas/Volume\" 0.3", "toggle \"Canvas/Sound\" false",
+      "axis Horizontal -1", "key tap Escape", "drive 1 -0.5 0", "pointer 10 20 down", "pointer $X 10",
+      "autopilot on", "call GameManager.Progressed 0.5", "call \"Car\"@Parker.Reset", "call Wallet::Add 5",
+      "set @Label.text \"x\"", "set timescale 0", "set tag \"Car\" \"Player\"", "set position \"Car\" 1 2 3",
+      "set @Probe.offset 1 2 3", "activate \"Canvas\"", "deactivate #Player", "place \"Car\" at 1 0 2",
+      "place \"Car\" at 1 0 2 yaw 90", "place \"Car\" at $P", "place \"Car\" at \"Spot\" offset 0 1 0 aligned",
+      "place \"Car\" at \"Spot\" aligned", "expect text \"Canvas/Score\" == 4", "expect position \"Car\" ~= 1 2 3 0.1",
+      "expect @Image.color == 1 0 0 1", "expect log warning \"x\" count 2", "expect no log \"x\"",
+      "expect log-prefix \"Level\" count 1", "expect no log-prefix \"x\"", "expect log-order \"a\" \"b\" \"c\"",
+      "expect event \"start\" count 1", "expect no event \"x\"", "expect ad \"ShowSmallBanner\"",
+      "expect no ad \"ShowSmallBanner\"", "expect opened", "expect opened \"https://x.org\" count 1",
+      "expect no opened", "expect quit", "expect no quit", "mark", "expect enabled \"Car\" CarController",
+      "expect store Coins == absent", "expect count Parker == 2"};
+  for (const char* l : lines) parsed(l);
+}
+
+TEST(ScenarioParser, SplitsConditionsIntoQueryOperatorAndOperand) {
+  Command c = parsed("expect position \"Car\" ~= 1 2 3 0.5");
+  EXPECT_EQ(c.cond.query.kind, "position");
+  ASSERT_EQ(c.cond.query.args.size(), 1u);
+  EXPECT_EQ(c.cond.op, "~=");
+  EXPECT_EQ(c.cond.operand.size(), 4u);
+
+  c = parsed("expect enabled \"Car\" CarController == false");
+  EXPECT_EQ(c.cond.query.args.size(), 2u);
+  EXPECT_EQ(c.cond.op, "==");
+  c = parsed("expect enabled @CarController");
+  EXPECT_EQ(c.cond.query.args.size(), 1u);
+  EXPECT_EQ(c.cond.op, "");
+
+  c = parsed("until @GameManager.Sucesspanel@Label.text contains \"Win\" within 2.5");
+  EXPECT_EQ(c.cond.query.kind, "ref");
+  EXPECT_EQ(c.cond.op, "contains");
+  EXPECT_EQ(c.args.back().text, "2.5");
+
+  c = parsed("expect no log error \"Boom\"");
+  EXPECT_EQ(c.cond.kind, Condition::Kind::Log);
+  EXPECT_TRUE(c.cond.negated);
+  EXPECT_EQ(c.cond.level, LogLevel::Error);
+  EXPECT_EQ(c.cond.texts, std::vector<std::string>{"Boom"});
+
+  c = parsed("let P position \"Car\" - $Q");
+  EXPECT_EQ(c.name, "P");
+  EXPECT_EQ(c.query.kind, "position");
+  EXPECT_EQ(c.letOp, "-");
+  EXPECT_EQ(c.letOperand->text, "$Q");
+
+  // A quoted word is never a keyword: here it is a path.
+  c = parsed("expect \"scene\" == null");
+  EXPECT_EQ(c.cond.query.kind, "ref");
+}
+
+TEST(ScenarioParser, NamesWhatIsWrongWithALine) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"jump 3", "unknown command 'jump'"},
+      {"\"boot\"", "a command is missing before 'boot'"},
+      {"frames", "'frames' takes a number of frames"},
+      {"frames ten", "'frames' takes a whole number of frames, 0 or more"},
+      {"frames 1.5", "'frames' takes a whole number of frames, 0 or more"},
+      {"frames -1", "'frames' takes a whole number of frames, 0 or more"},
+      {"wait soon", "'wait' takes a number of seconds, not 'soon'"},
+      {"boot now", "'boot' takes nothing"},
+      {"seed", "'seed' takes a whole number"},
+      {"store set Coins int", "'store set' takes KEY int|float VALUE"},
+      {"store set Coins long 5", "'store set' takes KEY int|float VALUE"},
+      {"store set Coins int many", "'store set' takes a number, not 'many'"},
+      {"store wipe", "'store' takes set, delete or clear"},
+      {"analytics fail maybe", "'analytics' takes fail true|false"},
+      {"ads admob fill", "'ads' takes NETWORK OPTION VALUE"},
+      {"load \"Day 1\" asleep", "'load' takes SCENE [awake]"},
+      {"until exists \"X\"", "'until' takes CONDITION within SECONDS"},
+      {"until exists \"X\" within later", "'until' takes a number of seconds after 'within'"},
+      {"axis Sideways 1", "'axis' takes Horizontal|Vertical VALUE"},
+      {"key press A", "'key' takes down|up|tap KEY"},
+      {"drive 1 0", "'drive' takes THROTTLE STEER BRAKE"},
+      {"pointer 1 2 hold", "'pointer' takes X Y [down|up]"},
+      {"autopilot maybe", "'autopilot' takes on|off"},
+      {"toggle \"T\" yes", "'toggle' takes REF true|false"},
+      {"set @Label.text", "'set' takes EXPR VALUE"},
+      {"set position \"Car\" 1 2", "'set position' takes REF X Y Z"},
+      {"place \"Car\" 1 2 3", "'place' takes REF at X Y Z [yaw DEG], REF at $P or REF at REF2 [offset X Y Z] [aligned]"},
+      {"place \"Car\" at \"Spot\" offset 1 2", "'offset' takes X Y Z"},
+      {"let 5", "'let' takes NAME QUERY [OP NUMBER]"},
+      {"let X scene % 2", "'let' takes NAME QUERY [OP NUMBER], OP one of + - * /"},
+      {"expect", "a condition is missing"},
+      {"expect scene is \"Menu\"", "unexpected 'is' (an operator was expected)"},
+      {"expect scene ==", "'==' takes a value"},
+      {"expect position \"Car\" == 1 2 x", "values after '==' take numbers (a vector or a colour)"},
+      {"expect distance \"Car\"", "'distance' takes two references"},
+      {"expect log", "the log text is missing"},
+      {"expect log \"x\" count", "count takes a whole number, 0 or more"},
+      {"expect no scene", "'no' takes log, log-prefix, event, ad, opened or quit"},
+      {"expect log-order", "log-order takes one or more texts"},
+      {"expect quit now", "unexpected 'now'"},
+  };
+  for (const Case& c : cases) {
+    Command cmd;
+    EXPECT_EQ(parseCommand(lex(c.line), cmd), c.error) << c.line;
+  }
+}
+
+TEST(ScenarioParser, AFileStopsAtItsFirstFaultyLineAndTakesContentOnlyFirst) {
+  ParseResult r = parseScenario("# comment\n\ncontent ../fixture\nboot\nframes 2\r\nbogus\nframes 1\n");
+  EXPECT_EQ(r.contentDir, "../fixture");
+  EXPECT_EQ(r.errorLine, 6);
+  EXPECT_EQ(r.error, "unknown command 'bogus'");
+  ASSERT_EQ(r.commands.size(), 2u);
+  EXPECT_EQ(r.commands[1].line, 5);
+  EXPECT_EQ(r.commands[1].source, "frames 2");
+
+  r = parseScenario("boot\ncontent ../fixture\n");
+  EXPECT_EQ(r.errorLine, 2);
+  EXPECT_EQ(r.error, "'content' goes on the first command line of a file");
+
+  r = parseScenario("boot\nexpect log \"open\n");
+  EXPECT_EQ(r.errorLine, 2);
+  EXPECT_EQ(r.error, "a quoted text is not closed");
+
+  r = parseScenario("frames 1");  // no newline at the end
+  EXPECT_EQ(r.errorLine, 0);
+  EXPECT_EQ(r.commands.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mp::scenario

@@ -1,0 +1,241 @@
+// The scenario runner end to end: each fault of a file gives its exact line and stops that file;
+// the command line runs the other files, prints the summary last and exits 0, 1 or 2.
+#include "app/game_types.h"
+#include "app/scenario_fixture_types.h"
+#include "app/scenario_runner.h"
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mp::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/scenario";
+
+/// A folder under /tmp for scenario files and data, removed afterwards.
+struct TempDir {
+  TempDir() {
+    char tmpl[] = "/tmp/mp_scenario_test_XXXXXX";
+    if (const char* made = mkdtemp(tmpl)) path = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string write(const std::string& name, const std::string& body, bool withContent = true) const {
+    std::string p = path + "/" + name;
+    std::ofstream(p) << (withContent ? "content " + kFixture + "\n" : "") << body;
+    return p;
+  }
+  std::string path;
+};
+
+struct Outcome {
+  FileResult result;
+  std::vector<std::string> lines;
+};
+
+Outcome runBody(const std::string& body, const RunOptions& options = {}) {
+  registerGameTypes();
+  registerScenarioFixtureTypes();
+  Log::setStderr(false);
+  TempDir dir;
+  std::string file = dir.write("t.scn", body);
+  Outcome r;
+  RunOptions o = options;
+  if (o.contentDir.empty()) o.contentDir = kFixture;
+  r.result = runFile(file, o, [&](const std::string& l) {
+    std::string line = l;
+    if (line.rfind(file, 0) == 0) line = "FILE" + line.substr(file.size());
+    r.lines.push_back(line);
+  });
+  Log::setStderr(true);
+  return r;
+}
+
+TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
+  struct Case {
+    const char* body;  // the fault sits on line 3 (content, boot, then it)
+    const char* error;
+  };
+  const Case cases[] = {
+      {"jump 3", "unknown command 'jump'"},
+      {"frames", "'frames' takes a number of frames"},
+      {"frames ten", "'frames' takes a whole number of frames, 0 or more"},
+      {"expect @NoSuch.x == 1", "unknown type 'NoSuch'"},
+      {"expect count NoSuch == 1", "unknown type 'NoSuch'"},
+      {"expect @ScenarioProbe.nope == 1", "ScenarioProbe has no field 'nope'"},
+      {"expect @ScenarioProbe.offset.w == 1", "'@ScenarioProbe.offset' is a vector: its parts are .x, .y, .z"},
+      {"expect @ScenarioProbe.numbers.x == 1", "'@ScenarioProbe.numbers' is a list and has no field 'x'"},
+      {"expect @ScenarioProbe.note[0] == 1", "'@ScenarioProbe.note' is a text, not an array"},
+      {"expect @ScenarioProbe.numbers[7] == 1", "index 7 of '@ScenarioProbe.numbers' is out of range (it has 3)"},
+      // A quoted part joined to a plain one is one path: here the name "Probe.note".
+      {"expect \"Probe\".note == 1", "no object at 'Probe.note'"},
+      {"expect Probe.note == 1", "no object at 'Probe.note'"},
+      {"expect ScenarioProbe::nope == 1", "ScenarioProbe has no static field 'nope'"},
+      {"expect $Nobody == 1", "nothing is kept as $Nobody (no 'let Nobody' ran before)"},
+      {"call ScenarioProbe.Nope", "ScenarioProbe has no operation 'Nope'"},
+      {"call ScenarioProbe.Count 1", "ScenarioProbe.Count does not take 1 argument(s)"},
+      {"call ScenarioProbe.Add \"x\"", "argument 1 of ScenarioProbe.Add takes a whole number, not 'x'"},
+      {"call ScenarioProbe.Add 1.5", "argument 1 of ScenarioProbe.Add takes a whole number, not '1.5'"},
+      {"call ScenarioProbe.SetMode Sleeping", "argument 1 of ScenarioProbe.SetMode takes a value of ProbeMode, not 'Sleeping'"},
+      {"call ScenarioProbe::Nope", "ScenarioProbe has no static operation 'Nope'"},
+      {"call \"Canvas\".Count", "Canvas has no operation 'Count'"},
+      {"call \"Canvas.Count\"", "'call' takes Type.Operation, REF@Type.Operation or Type::Operation, not 'Canvas.Count'"},
+      {"call Probe/Arm.Count", "'Probe/Arm' is an object: name the component (Probe/Arm@Type.Count)"},
+      {"press ScenarioProbe.Nope", "ScenarioProbe has no operation 'Nope'"},
+      {"press Nobody.Count", "unknown type 'Nobody'"},
+      {"click \"Canvas/Nobody\"", "no object at 'Canvas/Nobody'"},
+      {"click \"Canvas/Title\"", "'Canvas/Title' has no Button"},
+      {"expect text \"Canvas/Count\" == 1", "'Canvas/Count' has no Label"},
+      {"expect @ScenarioProbe.items[1].thing@Renderer.shape == Box", "'@ScenarioProbe.items[1].thing' holds no reference"},
+      {"expect @Camera@ScenarioProbe.note == 1", "no ScenarioProbe on or below '@Camera'"},
+      {"expect @ScenarioProbe.counter", "'@ScenarioProbe.counter' is a number (1), not true or false: compare it with an operator"},
+      {"expect enabled \"Canvas\"", "'Canvas' is an object: write 'enabled REF Type' or a component reference"},
+      {"expect @ScenarioProbe.target < 3", "'<' does not compare references"},
+      {"expect @ScenarioProbe.counter == 1 0.1", "a tolerance goes only with '~='"},
+      {"expect position \"Probe\" == 1 2", "a vector compares with 3 numbers"},
+      {"set @ScenarioProbe.counter \"many\"", "cannot set @ScenarioProbe.counter: expected a number, got a text"},
+      {"set @SoundSource.playing true", "'@SoundSource.playing' cannot be set (it is read-only or a kept value)"},
+      {"set @ScenarioProbe.mode Sleeping", "'Sleeping' is no value of ProbeMode"},
+      {"set \"Canvas\" 1", "'Canvas' is no field: write @Type.field or Type::field"},
+      {"set @SoundSource.clip \"nowhere\"", "unknown clip 'nowhere' (no clips/nowhere.wav)"},
+      {"load \"Nowhere\"", "unknown scene \"Nowhere\" (the build has \"Menu\", \"Level\", \"Empty\", \"Broken\")"},
+      {"load 9", "no scene at build index 9 (the build has 4)"},
+      {"load \"Broken\"", "content error loading \"Broken\": scenes/broken.json: object 'Bad': unknown component type 'NoSuchComponent'"},
+      {"autopilot on", "the built-in driver is not built yet"},
+      {"expect param \"Probe\" Speed == 1", "'param' needs the Animator, which is not built yet"},
+      {"ads admob colour red", "unknown ad option 'colour' (initDelay, fill, loadDelay, failLoads, failShows, playerAction) (see motorpool run --help-ads)"},
+      {"ads facebook fill 1", "unknown ad network 'facebook' (admob or orvel) (see motorpool run --help-ads)"},
+      {"ads orvel fill 2", "fill takes a number from 0 to 1 (see motorpool run --help-ads)"},
+      {"key down Hyper", "unknown key 'Hyper' (A..Z, 0..9, F1..F12, Space, Escape, LeftShift, UpArrow, ...)"},
+      {"drive 2 0 0", "'drive' takes throttle and steer in -1..1 and brake in 0..1"},
+      {"axis Horizontal 3", "an axis is held between -1 and 1"},
+      {"frame-time 0", "the frame time must be more than 0 seconds"},
+      {"store set Coins int 1.5", "an int entry takes a whole 32-bit number"},
+      {"let X scene / 0", "'/' works on numbers and vectors, not on Menu"},
+      {"let X @ScenarioProbe.counter / 0", "division by zero in 'let X'"},
+      {"place \"Nobody\" at 1 2 3", "no object at 'Nobody'"},
+      {"until exists @NoSuch within 1", "unknown type 'NoSuch'"},
+      {"until visible \"Nobody\" within 0.1", "no object at 'Nobody'"},
+      {"content /elsewhere", "'content' goes on the first command line of a file"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = runBody("boot\n" + std::string(c.body) + "\nexpect scene == \"Menu\"\n");
+    EXPECT_TRUE(r.result.error) << c.body;
+    EXPECT_EQ(r.result.passed, 0) << c.body;
+    ASSERT_EQ(r.lines.size(), 1u) << c.body;
+    EXPECT_EQ(r.lines[0], "FILE:3: error: " + std::string(c.error)) << c.body;
+  }
+}
+
+TEST(ScenarioRunner, UntilWaitsForWhatALoadBringsAndFailsWithItsLastValue) {
+  Outcome r = runBody("boot\npress ScenarioProbe.LoadScene \"Level\"\nuntil exists \"Spot\" within 0\n"
+                  "until visible \"Spot\" within 1\nexpect @ScenarioProbe.counter == 0\n"
+                  "until @ScenarioProbe.counter >= 100 within 0.25\n");
+  EXPECT_FALSE(r.result.error);
+  EXPECT_EQ(r.result.passed, 2);
+  EXPECT_EQ(r.result.failed, 2);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0], "FILE:4: FAIL until exists \"Spot\" within 0 (got False)");
+  // The load came at the end of a frame, so the truck has had no frame step yet; 0.25 s at 1/60 s
+  // a frame is 15 frames.
+  EXPECT_EQ(r.lines[1], "FILE:7: FAIL until @ScenarioProbe.counter >= 100 within 0.25 (got 15)");
+}
+
+TEST(ScenarioRunner, ARestartKeepsTheStoreAndDropsSurvivorsStaticsAndSettingsOfTheGame) {
+  Outcome r = runBody(
+      "boot\ncall ScenarioProbe.Keep\ncall ScenarioProbe.Count\nstore set Best float 1.5\nanalytics fail true\n"
+      "load \"Level\"\nexpect exists \"Probe\"\nrestart\nexpect exists \"Probe\" == false\nexpect ScenarioProbe::calls == 0\n"
+      "expect store Best == 1.5\nboot\ncall CustomAnalytics::logDesignEvent \"after\"\nexpect event \"after\"\n");
+  EXPECT_EQ(r.lines, std::vector<std::string>{});
+  EXPECT_EQ(r.result.passed, 5);
+}
+
+TEST(ScenarioRunner, VerboseShowsLogLinesEventsAndAdCallsAsTheyHappen) {
+  RunOptions o;
+  o.verbose = true;
+  Outcome r = runBody("boot\nframes 2\ncall ScenarioProbe.Count\ncall CustomAnalytics::logDesignEvent \"tap\"\n"
+                  "call ScenarioProbe.Banner\n",
+                  o);
+  ASSERT_FALSE(r.result.error);
+  auto has = [&](const std::string& l) { return std::find(r.lines.begin(), r.lines.end(), l) != r.lines.end(); };
+  EXPECT_TRUE(has("[frame 3 t=0.050 real=0.050] info: Count 1")) << ::testing::PrintToString(r.lines);
+  EXPECT_TRUE(has("event: tap"));
+  EXPECT_TRUE(has("ad: ShowSmallBanner"));
+}
+
+/// Runs the motorpool executable; returns its exit status and fills `out` with its stdout lines.
+int motorpool(const std::string& args, std::vector<std::string>& out) {
+  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char buf[4096];
+  std::string line;
+  while (fgets(buf, sizeof buf, p.get())) {
+    line = buf;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    out.push_back(line);
+  }
+  int status = pclose(p.release());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ScenarioCommandLine, AFaultyFileStopsWhileTheOthersRunAndTheSummaryComesLast) {
+  TempDir dir;
+  std::string bad = dir.write("bad.scn", "boot\nexpect scene == \"Menu\"\nclick \"Nobody\"\nexpect scene == \"Menu\"\n");
+  std::string failing = dir.write("failing.scn", "boot\nexpect scene == \"Level\"\nexpect scene == \"Menu\"\n");
+  std::string skipped = dir.write("skipped.scn", "boot\nassume count Button > 100\nexpect scene == \"Level\"\n");
+  std::string missing = dir.path + "/missing.scn";
+  std::vector<std::string> out;
+  int status = motorpool("run " + bad + " " + failing + " " + skipped + " " + missing, out);
+  EXPECT_EQ(status, 2);
+  std::vector<std::string> want = {
+      bad + ":4: error: no object at 'Nobody'",
+      failing + ":3: FAIL expect scene == \"Level\" (got Menu)",
+      skipped + ":3: SKIP assume count Button > 100 (got 6)",
+      missing + ":0: error: cannot read the file",
+      "2 passed, 1 failed, 1 skipped",
+  };
+  EXPECT_EQ(out, want);
+
+  out.clear();
+  EXPECT_EQ(motorpool("run " + failing + " " + skipped, out), 1);
+  out.clear();
+  EXPECT_EQ(motorpool("run " + skipped, out), 0);
+  EXPECT_EQ(out.back(), "0 passed, 0 failed, 1 skipped");
+}
+
+TEST(ScenarioCommandLine, ADataDirKeepsProgressFromFileToFileAndRunToRun) {
+  TempDir dir;
+  std::string data = dir.path + "/data";
+  std::string write = dir.write("write.scn", "store set Coins int 40\n");
+  std::string read = dir.write("read.scn", "expect store Coins == 40\n");
+  std::vector<std::string> out;
+  EXPECT_EQ(motorpool("run --data-dir " + data + " " + write + " " + read, out), 0);
+  EXPECT_EQ(out, std::vector<std::string>{"1 passed, 0 failed"});
+  out.clear();
+  EXPECT_EQ(motorpool("run --data-dir " + data + " " + read, out), 0);
+  out.clear();
+  // Without it every file starts from an empty store.
+  EXPECT_EQ(motorpool("run " + write + " " + read, out), 1);
+}
+
+TEST(ScenarioCommandLine, HelpAdsListsEveryOptionOnItsOwnLine) {
+  std::vector<std::string> out;
+  EXPECT_EQ(motorpool("run --help-ads", out), 0);
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_EQ(out[1], "  initDelay seconds (default 0.5): real time from initialisation to the network being ready");
+  EXPECT_EQ(out[6], "  playerAction watch|skip|close (default watch): what the player does with an ad on screen");
+}
+
+}  // namespace
+}  // namespace mp::scenario
