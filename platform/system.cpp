@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <vector>
 
 extern char** environ;
 
@@ -14,6 +15,16 @@ namespace mp {
 namespace {
 bool gLive = false;
 bool gQuit = false;
+// Openers started and not yet waited for: an opener that ended stays in the process table until
+// it is, so each open first waits for those that are done.
+std::vector<pid_t> gOpeners;
+
+void reapOpeners() {
+  std::erase_if(gOpeners, [](pid_t pid) {
+    int status;
+    return waitpid(pid, &status, WNOHANG) != 0;
+  });
+}
 }  // namespace
 
 bool System::isSafeUrl(const std::string& url) {
@@ -36,13 +47,13 @@ void System::openUrl(const std::string& url) {
   // An argument vector, no shell: the address is one argument whatever it holds.
   std::string arg = url;
   char* argv[] = {prog.data(), arg.data(), nullptr};
+  reapOpeners();
   pid_t pid;
   if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
     Log::warning("Could not start " + prog + " to open a web address");
     return;
   }
-  int status;
-  waitpid(pid, &status, WNOHANG);
+  gOpeners.push_back(pid);
 }
 
 void System::quit() {
