@@ -185,9 +185,14 @@ void Driver::frame() {
     }
     route_.clear();  // pushed off the spot: go again
   }
-  if (route_.empty() || (now >= nextWorldCheck_ && worldChanged())) {
-    if (lastPlanTime_ == now) return;  // one search per frame at most
+  if (!route_.empty() && now >= nextWorldCheck_ && worldChanged()) route_.clear();
+  if (route_.empty()) {
+    if (now < nextPlanTime_) {
+      Input::setCarControls({0, 0, 1});
+      return;
+    }
     if (!planRoute()) {
+      nextPlanTime_ = now + 1.0;  // no way through now: wait for the world to change
       Input::setCarControls({0, 0, 1});
       return;
     }
@@ -251,7 +256,6 @@ void Driver::updateCrossings() {
 bool Driver::planRoute() {
   CarController* car = car_.get();
   if (!car) return false;
-  lastPlanTime_ = Time::time();
   ++plans_;
   ++attempts_;
   Pose2 start = poseOf(*car);
@@ -371,9 +375,20 @@ bool Driver::worldChanged() {
   if (!car) return false;
   double groundY = SceneMap::groundBelow(car->transform().position());
   SceneMap map = SceneMap::capture(&car->gameObject(), groundY);
-  if (map.obstacles.size() != plannedObstacles_.size()) return true;
-  for (size_t i = 0; i < map.obstacles.size(); ++i)
-    if (glm::length(map.obstacles[i].box.center - plannedObstacles_[i]) > 0.5) return true;
+  bool moved = map.obstacles.size() != plannedObstacles_.size();
+  for (size_t i = 0; !moved && i < map.obstacles.size(); ++i)
+    moved = glm::length(map.obstacles[i].box.center - plannedObstacles_[i]) > 0.5;
+  if (!moved) return false;
+  plannedObstacles_.clear();
+  for (auto& s : map.obstacles) plannedObstacles_.push_back(s.box.center);
+  // Something moved (a gate swung, a vehicle rolled on): keep the route while it is still clear.
+  Vec2d lo(1e30), hi(-1e30);
+  for (size_t i = idx_; i < route_.size(); ++i) lo = glm::min(lo, route_[i].pos), hi = glm::max(hi, route_[i].pos);
+  RoutePlanner planner;
+  map.fill(planner, lo - Vec2d(10), hi + Vec2d(10));
+  planner.build(0.5);
+  for (size_t i = idx_; i < route_.size(); ++i)
+    if (!planner.fits({route_[i].pos, route_[i].heading}, shape_, 0.05)) return true;
   return false;
 }
 

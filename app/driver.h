@@ -94,7 +94,7 @@ class Driver {
   double nextWorldCheck_ = 0;
   std::vector<Vec2d> plannedObstacles_;
   int attempts_ = 0;
-  double lastPlanTime_ = -1;
+  double nextPlanTime_ = 0;
 
   std::vector<Sample> trail_;
   int vehicleCount_ = 0;

@@ -15,7 +15,7 @@ constexpr int kHeadingBins = 72;
 /// Arc length of one search step, and the spacing of the collision and goal checks along it.
 constexpr double kStep = 1.5;
 constexpr int kSubsteps = 5;
-constexpr int kMaxExpansions = 400000;
+constexpr int kMaxExpansions = 60000;
 
 double wrap180(double a) {
   a = std::fmod(a, 360.0);

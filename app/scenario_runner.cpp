@@ -1,5 +1,6 @@
 #include "app/scenario_runner.h"
 
+#include "app/driver.h"
 #include "app/scenario_parser.h"
 #include "platform/ad_simulation.h"
 #include "platform/analytics.h"
@@ -189,6 +190,8 @@ class FileRun {
   EngineSettings settings_;
   std::unique_ptr<ProgressStore> store_;
   std::unique_ptr<Engine> engine_;
+  /// The built-in driver, once `autopilot on` has asked for it.
+  std::unique_ptr<Driver> driver_;
   std::map<std::string, Value> vars_;
   std::vector<std::string> tapped_;
   bool pointerHeld_ = false;
@@ -210,11 +213,13 @@ void FileRun::startGame() {
 }
 
 void FileRun::endGame() {
+  driver_.reset();
   engine_.reset();
   Input::setOwner(InputOwner::None);
 }
 
 void FileRun::frame() {
+  if (driver_) driver_->frame();
   engine_->frame();
   // A tapped key is down for exactly the one frame that followed the tap.
   for (const std::string& k : tapped_) Input::keyUp(k);
@@ -1276,7 +1281,8 @@ void FileRun::execute(const Command& c) {
       pointerHeld_ = down;
     }
   } else if (v == "autopilot") {
-    fail("the built-in driver is not built yet");
+    if (a[0].text == "on" && !driver_) driver_ = std::make_unique<Driver>();
+    if (driver_) driver_->setEnabled(a[0].text == "on");
   } else if (v == "call") {
     call(c);
   } else if (v == "set") {
