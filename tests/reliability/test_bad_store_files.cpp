@@ -36,15 +36,16 @@ struct ProgramRun {
   std::string output;  ///< stdout and stderr together
 };
 
-/// Runs the program with `prepare` applied in the child first (privileges, limits).
+/// Runs the program with `prepare` applied in the child first (privileges, limits). The output
+/// comes through a pipe, which a file-size limit does not cut.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::function<bool()>& prepare) {
-  TempDir outDir("mp_out");
-  const std::string out = outDir.path() + "/out.txt";
+  int out[2];
+  if (pipe(out) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(fd, 1);
-    dup2(fd, 2);
+    close(out[0]);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
     if (!prepare()) _exit(77);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,11 +53,14 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::function<
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(out[1]);
+  ProgramRun r;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
+  close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
-  ProgramRun r;
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  r.output = readBytes(out);
   return r;
 }
 
@@ -207,7 +211,7 @@ TEST(BadStoreFiles, TheProgramStartsSetsTheBadFileAsideWithOneWarningAndKeepsEve
       EXPECT_TRUE(warnings.empty()) << r.output;
       EXPECT_GE(errors.size(), 1u) << "a store that cannot be written says so\n" << r.output;
     }
-    EXPECT_EQ(keptBytes(d, c), bytes) << "the file as found must be kept";
+    EXPECT_TRUE(keptBytes(d, c) == bytes) << "the file as found must be kept";
     if (c.readsOldEntries) {
       ProgramRun o = runProgram({MP_MOTORPOOL_EXE, "run", "--data-dir", d.path(), old}, [&] { return c.inChild(d); });
       EXPECT_EQ(o.status, 0) << "the readable entries were not read\n" << o.output;
@@ -215,7 +219,14 @@ TEST(BadStoreFiles, TheProgramStartsSetsTheBadFileAsideWithOneWarningAndKeepsEve
     giveBack(d);
     ProgramRun l = runProgram({MP_MOTORPOOL_EXE, "run", "--data-dir", d.path(), later}, [] { return true; });
     EXPECT_EQ(l.status, c.writesLast ? 0 : 1) << l.output;
-    EXPECT_EQ(keptBytes(d, c), bytes) << "the file as found must be kept";
+    // A file set aside is never touched again; a live store is the game's to write, but keeps what
+    // it held.
+    if (c.aside) {
+      EXPECT_TRUE(keptBytes(d, c) == bytes) << "the file set aside was changed";
+    }
+    if (c.readsOldEntries) {
+      EXPECT_EQ(ProgressStore::open(d.path())->getInt("UnlockedLevels", -1), 6);
+    }
   }
 }
 
@@ -256,7 +267,7 @@ TEST(BadStoreFiles, TheEngineRunsOnEveryBadFileAndTheFileAsFoundIsKept) {
     }
     EXPECT_EQ(code, 0) << "10: not the warning or error expected, 11: old entries read wrongly, 12: a write "
                           "was lost in the run";
-    EXPECT_EQ(keptBytes(d, c), bytes) << "the file as found must be kept";
+    EXPECT_TRUE(keptBytes(d, c) == bytes) << "the file as found must be kept";
     auto later = ProgressStore::open(d.path());
     EXPECT_EQ(later->getInt("Probe", -1), c.writesLast ? 7 : -1);
   }
