@@ -173,6 +173,9 @@ std::string parseCommand(const Tokens& tokens, Command& c) {
     return {};
   };
   auto oneOf = [&](size_t k, std::initializer_list<const char*> words, const char* form) -> std::string {
+    if (k < a.size() && !a[k].quoted && a[k].text.size() > 1 && a[k].text[0] == '$' && words.size() == 2 &&
+        std::string_view(*words.begin()) == "true")
+      return {};  // a kept boolean
     if (k < a.size() && !a[k].quoted)
       for (const char* w : words)
         if (a[k].text == w) return {};

@@ -4,6 +4,7 @@
 #include "app/scenario_parser.h"
 #include "platform/ad_simulation.h"
 #include "platform/analytics.h"
+#include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/content.h"
@@ -164,6 +165,7 @@ class FileRun {
   // values
   Value argValue(const Token& t, const TypeDesc* want = nullptr);
   double number(const Token& t);
+  bool flag(const Token& t);
   Value queryValue(const Query& query);
   bool compare(const Value& left, const Condition& c, bool angles, std::string& got);
   struct Outcome {
@@ -590,6 +592,15 @@ double FileRun::number(const Token& t) {
   return *n;
 }
 
+bool FileRun::flag(const Token& t) {
+  if (!t.quoted && t.text.size() > 1 && t.text[0] == '$') {
+    Value v = valueOf(resolve(t));
+    if (v.kind() != Value::Kind::Bool) fail(t.text + " holds a " + Value::kindName(v.kind()) + ", not true or false");
+    return v.asBool();
+  }
+  return t.text == "true";
+}
+
 /// A value written as an argument: a number, a boolean, a quoted text, null, a reference or $NAME.
 /// `want` (the field or parameter it goes to) decides what a quoted text or a plain word means.
 Value FileRun::argValue(const Token& t, const TypeDesc* want) {
@@ -680,16 +691,11 @@ Value FileRun::queryValue(const Query& qy) {
     return Value::integer(static_cast<int64_t>(engine_->findObjectsOfType(type, true).size()));
   }
   if (k == "param") {
-    const TypeInfo* animator = Types::find("Animator");
-    const OperationInfo* op = animator ? animator->operation("getParameter", 1) : nullptr;
-    if (!op) fail("'param' needs the Animator, which is not built yet");
-    Target t = deref(resolve(qy.args[0]), qy.args[0].text);
-    Component* c = t.kind == Target::Kind::Component && t.component->type().isA(animator)
-                       ? t.component
-                       : entityObject(t, qy.args[0].text)->getComponent(*animator);
-    if (!c) fail(q(qy.args[0].text) + " has no Animator");
-    Value name = Value::text(qy.args[1].text);
-    return op->call(c, std::span<const Value>(&name, 1));
+    Animator& a = componentOn<Animator>(qy.args[0], "Animator");
+    Value v = a.parameter(qy.args[1].text);
+    if (v.kind() == Value::Kind::Null)
+      nothing("the Animator on " + q(a.gameObject().path()) + " has no parameter " + q(qy.args[1].text));
+    return v;
   }
   if (k == "store") {
     auto e = store_->entry(qy.args[0].text);
@@ -775,13 +781,7 @@ bool FileRun::compare(const Value& left, const Condition& c, bool angles, std::s
   const Token& rt = operand[0];
   Value right;
   if (left.kind() == Value::Kind::Ref && (rt.quoted || isPathLike(rt))) {
-    try {
-      right = valueOf(resolve(rt));
-    } catch (const ScriptError& e) {
-      if (!e.nothing) throw;
-      right = Value();  // an object that is not there is no object the field could hold
-      return eqOrNe(false);
-    }
+    right = valueOf(resolve(rt));
   } else {
     right = argValue(rt);
   }
@@ -1198,7 +1198,7 @@ void FileRun::execute(const Command& c) {
       store_->deleteAll();
     }
   } else if (v == "analytics") {
-    AnalyticsClient::setFailing(a[1].text == "true");
+    AnalyticsClient::setFailing(flag(a[1]));
   } else if (v == "ads") {
     std::string err = AdSimulation::set(a[0].text, a[1].text, a[2].text);
     if (!err.empty()) fail(err + " (see motorpool run --help-ads)");
@@ -1251,7 +1251,7 @@ void FileRun::execute(const Command& c) {
     if (!UI::isShown(t.gameObject())) actionFailed(c, "the toggle is not shown");
     else if (!t.enabled()) actionFailed(c, "its Toggle is disabled");
     else if (!t.interactable) actionFailed(c, "it is not interactable");
-    else UI::setToggle(t, a[1].text == "true");
+    else UI::setToggle(t, flag(a[1]));
   } else if (v == "axis") {
     double value = number(a[1]);
     if (value < -1 || value > 1) fail("an axis is held between -1 and 1");
