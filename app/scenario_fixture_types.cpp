@@ -1,6 +1,7 @@
 #include "app/scenario_fixture_types.h"
 
 #include "monetisation/ads.h"
+#include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -56,6 +57,8 @@ class ScenarioProbe : public Component {
     spaceFrames += Input::getKey("Space") ? 1 : 0;
     pointerDowns += Input::pointerDown() ? 1 : 0;
   }
+
+  void onTriggerEnter(Collider& other) override { Log::info(name() + " entered by " + other.gameObject().name()); }
 
   void Count() { Log::info("Count " + std::to_string(++calls)); }
   void Add(int32_t n) { calls += n; }
