@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 namespace mp::scenario {
@@ -56,7 +57,9 @@ std::string parseQuery(const Tokens& t, size_t& i, Query& q) {
 
 std::string parseCount(const Tokens& t, size_t& i, std::optional<int>& count) {
   if (i < t.size() && is(t[i], "count")) {
-    if (i + 1 >= t.size() || !isWholeNumber(t[i + 1].text) || t[i + 1].text[0] == '-')
+    // A count past the range of int would not convert (undefined behaviour), so it is refused too.
+    if (i + 1 >= t.size() || !isWholeNumber(t[i + 1].text) || t[i + 1].text[0] == '-' ||
+        !(*parseNumber(t[i + 1].text) <= std::numeric_limits<int>::max()))
       return "count takes a whole number, 0 or more";
     count = static_cast<int>(*parseNumber(t[i + 1].text));
     i += 2;
