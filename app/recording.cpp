@@ -155,6 +155,9 @@ std::string oneLine(const std::string& s) {
 
 std::string finalState(const Engine& engine, const ProgressStore& store, size_t logLines) {
   std::string out = "scene: " + (engine.activeScene() ? engine.activeScene()->name() : std::string("(none)")) + "\n";
+  // Frames and both clocks: a replay that took other steps cannot end in the same state.
+  out += "frames: " + std::to_string(engine.frameCount()) + "\n";
+  out += "time: " + exactNumber(engine.time()) + " (real " + exactNumber(engine.unscaledTime()) + ")\n";
   for (const auto& e : store.entries())
     out += "entry " + e.key + " = " + (e.isFloat ? exactNumber(e.f) : std::to_string(e.i)) + "\n";
   const auto& log = Log::captured();

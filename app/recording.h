@@ -74,7 +74,8 @@ std::vector<class Slider*> allSliders();
 /// "OnClickPause"), or nullptr.
 Button* visiblePauseButton();
 
-/// Active scene, progress entries and the last log lines: what a run ended with.
+/// Active scene, frame count and clocks, progress entries and the last log lines: what a run
+/// ended with.
 std::string finalState(const Engine& engine, const ProgressStore& store, size_t logLines = 10);
 
 /// Text of a double that reads back to the same value.

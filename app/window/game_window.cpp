@@ -56,14 +56,24 @@ std::string keyName(SDL_Scancode s) {
 /// Where content marks the on-screen car controls: a component field named "Controls" holding a
 /// canvas (the mission's play controller has one). The controls take keys only while it is shown.
 struct ControlsMarker {
+  enum class Pad { SteerLeft, SteerRight, Throttle, Brake, Reverse };
   const Scene* scene = nullptr;
   std::vector<std::pair<Handle, const FieldInfo*>> fields;
+  /// The on-screen pedals and steering pads, by their names in content; held down with the mouse.
+  std::vector<std::pair<Handle, Pad>> pads;
 
   void rescan(Engine& e) {
     scene = e.activeScene();
     fields.clear();
+    pads.clear();
     const TypeInfo* canvasType = Types::of<Canvas>();
+    static const std::pair<const char*, Pad> names[] = {{"SteerLeft", Pad::SteerLeft}, {"SteerRight", Pad::SteerRight},
+                                                        {"Throttle", Pad::Throttle},   {"Brake", Pad::Brake},
+                                                        {"Reverse", Pad::Reverse}};
     e.forEachObject([&](GameObject& g) {
+      if (g.getComponent<Image>() && g.transform().parent())
+        for (auto& [n, pad] : names)
+          if (g.name() == n) pads.push_back({g.handle(), pad});
       for (auto& c : g.components())
         if (const FieldInfo* f = c->type().field("Controls"); f && f->desc && f->desc->isRef() &&
                                                                  f->desc->refComponentType() == canvasType)
@@ -144,9 +154,23 @@ struct GameWindow::Impl {
     CarControls next;
     float h = 0, v = 0;
     if (marker.shown(*engine)) {
-      next.throttle = static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow"));
-      next.steer = static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow"));
-      next.brake = held.count("Space") ? 1.0f : 0.0f;
+      float padThrottle = 0, padSteer = 0, padBrake = 0;
+      // A mouse held on a pad works like a finger on the phone's pad (keys then add to it).
+      if (pointer.held && !HandleTable::lookup(pressedHandle))
+        for (auto& [handle, pad] : marker.pads) {
+          auto* g = dynamic_cast<GameObject*>(HandleTable::lookup(handle));
+          if (!g || !UI::isShown(*g) || !UI::rectOf(*g).contains(pointer.position.x, pointer.position.y)) continue;
+          switch (pad) {
+            case ControlsMarker::Pad::SteerLeft: padSteer = -1; break;
+            case ControlsMarker::Pad::SteerRight: padSteer = 1; break;
+            case ControlsMarker::Pad::Throttle: padThrottle = 1; break;
+            case ControlsMarker::Pad::Reverse: padThrottle = -1; break;
+            case ControlsMarker::Pad::Brake: padBrake = 1; break;
+          }
+        }
+      next.throttle = std::clamp(padThrottle + static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
+      next.steer = std::clamp(padSteer + static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
+      next.brake = held.count("Space") ? 1.0f : padBrake;
       h = next.steer, v = next.throttle;
     }
     if (HandleTable::lookup(joystick)) h = joyAxes.x, v = joyAxes.y;
@@ -372,7 +396,8 @@ bool GameWindow::pollEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT || io.WantCaptureMouse) break;
         m.pointer.held = true;
-        m.mouseDown(m.toUi(e.button.x, e.button.y));
+        m.pointer.position = m.toUi(e.button.x, e.button.y);
+        m.mouseDown(m.pointer.position);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT || !m.pointer.held) break;
@@ -399,6 +424,7 @@ void GameWindow::frame(double dt) {
 void GameWindow::present() { SDL_GL_SwapWindow(impl_->window); }
 
 double GameWindow::lastFrameMs() const { return impl_->frameMs; }
+size_t GameWindow::lastDrawn() const { return impl_->renderer ? impl_->renderer->lastDrawn() : 0; }
 
 bool GameWindow::screenshot(const std::string& path, std::string& error) {
   int w, h;

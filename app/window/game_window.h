@@ -44,6 +44,8 @@ class GameWindow {
   bool screenshot(const std::string& path, std::string& error);
   /// Milliseconds the last frame() took, for the inspector and benchmarks.
   double lastFrameMs() const;
+  /// Scene objects drawn in the last frame's screen pass.
+  size_t lastDrawn() const;
 
  private:
   struct Impl;

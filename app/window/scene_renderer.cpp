@@ -21,13 +21,14 @@ constexpr const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
+uniform mat3 uNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec4 vLight;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
-  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
+  vNormal = uNormal * aNormal;
   vLight = uLightViewProj * world;
   gl_Position = uViewProj * world;
 }
@@ -48,14 +49,15 @@ float lit() {
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
   float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-  return sum / 9.0;
+  // Four filtered taps: each compares and blends 2x2 texels already.
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y)
+      sum += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - 0.0015));
+  return sum / 4.0;
 }
 void main() {
+  // Meshes carry outward normals and nothing is culled, so the winding says nothing here.
   vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, -uLightDir), 0.0);
   // Painted markings read as paint, not as lit geometry: only the shadow darkens them.
   float light = uSprite == 1 ? 0.55 + 0.45 * lit() : 0.42 + 0.58 * diffuse * lit();
@@ -176,6 +178,7 @@ MeshData sphere(float capHeight, float straight) {
 SceneRenderer::SceneRenderer() {
   program_ = link(kVertex, kFragment);
   uModel_ = glGetUniformLocation(program_, "uModel");
+  uNormal_ = glGetUniformLocation(program_, "uNormal");
   uViewProj_ = glGetUniformLocation(program_, "uViewProj");
   uColor_ = glGetUniformLocation(program_, "uColor");
   uLightDir_ = glGetUniformLocation(program_, "uLightDir");
@@ -293,7 +296,8 @@ void SceneRenderer::collect() {
       bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
       if (flat) size.y = 1;
       model = glm::scale(model, size);
-      items_.push_back({model, r->color, shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
+      if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;  // squashed flat: nothing to see
+      items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), r->color, shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
                         g.layer()});
     }
   });
@@ -328,6 +332,7 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
       if (it.color.a <= 0.001f) continue;
       glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(it.model));
       if (!depthOnly) {
+        glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(it.normal));
         glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
         glUniform1i(uSprite_, it.sprite ? 1 : 0);
       }
@@ -412,6 +417,15 @@ void SceneRenderer::draw(int width, int height) {
     renderCamera(*c, tw, th, false);
   }
 
+  if (!screen) {
+    // Nothing looks at the scene (a menu made of UI only): no off-screen pass to pay for.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0.08f, 0.09f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    return;
+  }
   int sw = std::max(1, static_cast<int>(std::lround(width * q.resolutionScale)));
   int sh = std::max(1, static_cast<int>(std::lround(height * q.resolutionScale)));
   ensureTarget(resolved_, sw, sh, 0, true);
@@ -422,14 +436,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   unsigned drawTo = q.msaa > 0 ? msaa_.fbo : resolved_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
-  if (screen) {
-    renderCamera(*screen, sw, sh, q.shadows);
-  } else {
-    // Nothing looks at the scene (a menu made of UI only).
-    glViewport(0, 0, sw, sh);
-    glClearColor(0.08f, 0.09f, 0.1f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
+  renderCamera(*screen, sw, sh, q.shadows);
   if (q.msaa > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);

@@ -41,6 +41,7 @@ class SceneRenderer {
   };
   struct Item {
     Mat4 model;
+    glm::mat3 normal;
     Color color;
     int mesh;
     bool sprite;
@@ -56,7 +57,7 @@ class SceneRenderer {
   static void freeTarget(Target& t);
 
   unsigned program_ = 0, depthProgram_ = 0;
-  int uModel_ = -1, uViewProj_ = -1, uColor_ = -1, uLightDir_ = -1, uLightViewProj_ = -1, uShadows_ = -1,
+  int uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uLightDir_ = -1, uLightViewProj_ = -1, uShadows_ = -1,
       uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1;
   std::vector<Mesh> meshes_;
   std::vector<Item> items_;
