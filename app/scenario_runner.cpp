@@ -202,7 +202,6 @@ class FileRun {
 
 void FileRun::startGame() {
   engine_ = std::make_unique<Engine>(settings_, store_.get());
-  Log::clearCapture();
   Input::setOwner(InputOwner::Scenario);
   tapped_.clear();
   pointerHeld_ = false;
@@ -1204,6 +1203,7 @@ void FileRun::execute(const Command& c) {
     if (!err.empty()) fail(err + " (see motorpool run --help-ads)");
   } else if (v == "restart") {
     endGame();
+    Log::clearCapture();
     startGame();
   } else if (v == "assume") {
     Outcome o = evaluate(c.cond);
@@ -1330,6 +1330,8 @@ FileResult FileRun::run() {
     settings_.contentDir = dir.lexically_normal().string();
   }
   if (options_.dataDirGiven) settings_.dataDir = options_.dataDir;
+  // The run begins with opening its store, so a store fault's log line is there to expect.
+  Log::clearCapture();
   store_ = options_.dataDirGiven ? ProgressStore::open(options_.dataDir) : ProgressStore::inMemory();
   startGame();
   for (const Command& c : parsed.commands) {
