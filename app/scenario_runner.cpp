@@ -572,7 +572,12 @@ Value FileRun::valueOf(const Target& t) {
   switch (t.kind) {
     case Target::Kind::Object: return Value::ref(t.object->handle());
     case Target::Kind::Component: return Value::ref(t.component->handle());
-    case Target::Kind::Value: return t.place.get();
+    case Target::Kind::Value: {
+      // A reference whose object is gone reads as null, as game code sees it.
+      Value v = t.place.get();
+      if (v.kind() == Value::Kind::Ref && !HandleTable::lookup(v.asRef())) return Value();
+      return v;
+    }
     case Target::Kind::Nothing: break;
   }
   return {};
@@ -637,7 +642,7 @@ Value FileRun::queryValue(const Query& qy) {
     try {
       Target t = resolve(qy.args[0], true);
       if (t.kind == Target::Kind::Value) {
-        Value v = t.place.get();
+        Value v = valueOf(t);
         if (v.isNull() && (v.kind() == Value::Kind::Ref || v.kind() == Value::Kind::Null || v.kind() == Value::Kind::Clip))
           return Value::boolean(false);
       }
