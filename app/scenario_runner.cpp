@@ -116,7 +116,7 @@ bool isPathLike(const Token& t) {
 
 bool knownKey(std::string_view k) {
   static const std::set<std::string, std::less<>> names = [] {
-    std::set<std::string, std::less<>> s = {"Space", "Escape", "Return", "Tab", "Backspace", "Delete",
+    std::set<std::string, std::less<>> s = {"Space", "Escape", "Return", "Tab", "Backspace",
                                             "LeftShift", "RightShift", "LeftControl", "RightControl",
                                             "LeftAlt", "RightAlt", "UpArrow", "DownArrow", "LeftArrow",
                                             "RightArrow"};
