@@ -1,0 +1,375 @@
+// The window under a virtual X server that each test starts for itself: screenshots of the test
+// fixture's scenes checked pixel by pixel, the shipped menu and mission checked against their UI
+// model, and recorded runs (driven with xdotool) replayed headless to the same final state. Every
+// test skips, not fails, where there is no Xvfb, no OpenGL 3.3 or no window in the build.
+#include "app/game_types.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#ifdef MP_HAS_WINDOW
+#include <stb/stb_image.h>
+#endif
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome shell(const std::string& command) {
+  Outcome r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+bool onPath(const char* tool) { return shell(std::string("command -v ") + tool).status == 0; }
+
+std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+const std::string kExe = MP_MOTORPOOL_EXE;
+const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/window";
+
+/// A scratch folder per test, gone afterwards.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef MP_HAS_WINDOW
+    GTEST_SKIP() << "the window is not in this build";
+#endif
+    if (!onPath("xvfb-run") || !onPath("Xvfb")) GTEST_SKIP() << "no Xvfb here (scripts/setup installs it)";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("mp_window_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  /// Runs a shell script on its own virtual screen; `$MP` in it is the motorpool executable.
+  Outcome onScreen(const std::string& script) {
+    std::string file = (dir_ / "run.sh").string();
+    std::ofstream(file) << "MP=" << shellQuote(kExe) << "\n" << script << "\n";
+    // A server number of our own: tests run side by side.
+    static int serial = 0;
+    int server = 200 + static_cast<int>(getpid() % 400) * 8 + (serial++ % 8);
+    std::string env = "SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" + shellQuote(dir_.string()) + " ";
+    return shell(env + "timeout 120 xvfb-run -n " + std::to_string(server) +
+                 " -s '-screen 0 1280x720x24' sh " + shellQuote(file));
+  }
+
+  /// `motorpool play` with these options; skips the test when no GL window can be had.
+  Outcome play(const std::string& options) {
+    Outcome r = onScreen("$MP play --data-dir " + shellQuote((dir_ / "data").string()) + " " + options);
+    if (r.status == 3) {
+      skipped_ = true;
+      return r;
+    }
+    return r;
+  }
+
+  fs::path dir_;
+  bool skipped_ = false;
+};
+
+#define SKIP_IF_NO_GL(run) \
+  if (skipped_) GTEST_SKIP() << "no OpenGL 3.3 window on this display: " << (run).output
+
+#ifdef MP_HAS_WINDOW
+
+struct Rgb {
+  int r, g, b;
+};
+
+/// A PNG in memory, read with stb.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  bool load(const std::string& path) {
+    int n;
+    unsigned char* d = stbi_load(path.c_str(), &w, &h, &n, 3);
+    if (!d) return false;
+    px.assign(d, d + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    stbi_image_free(d);
+    return true;
+  }
+  /// Pixel at (x, y) from the top-left.
+  Rgb at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    return {px[i], px[i + 1], px[i + 2]};
+  }
+  int count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& pred) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(at(x, y)) ? 1 : 0;
+    return n;
+  }
+};
+
+bool near(Rgb p, Rgb want, int tol) {
+  return std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol && std::abs(p.b - want.b) <= tol;
+}
+
+std::string show(Rgb p) {
+  return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")";
+}
+
+Rgb rgb(const Color& c) {
+  return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+          static_cast<int>(std::lround(c.b * 255))};
+}
+
+TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
+  std::string png = (dir_ / "field.png").string();
+  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1 --screenshot-at 0.5 " + shellQuote(png));
+  SKIP_IF_NO_GL(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Shot s;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  ASSERT_EQ(s.w, 1280);
+  ASSERT_EQ(s.h, 720);
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    std::function<bool(Rgb)> ok;
+  };
+  auto red = [](Rgb p) { return p.r > 110 && p.g < 60 && p.b < 60; };
+  auto green = [](Rgb p) { return p.g > 120 && p.r < 80 && p.b < 80; };
+  const Probe probes[] = {
+      {"sky: the camera's background", 640, 130 - 100, [](Rgb p) { return near(p, {51, 76, 230}, 30); }},
+      {"HUD panel, navy", 28, 28, [](Rgb p) { return near(p, {26, 26, 153}, 12); }},
+      {"red box in front of the camera", 640, 300, red},
+      {"lit ground", 200, 500, green},
+      {"yellow marking on the ground", 850, 400, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b < 80; }},
+      {"gauge, filled half", 460, 680, [](Rgb p) { return near(p, {255, 128, 0}, 12); }},
+      {"gauge, empty half: the ground shows", 820, 680, green},
+      {"minimap: the box seen from above", 1160, 600, [](Rgb p) { return p.r > 150 && p.g < 80 && p.b < 80; }},
+      {"minimap: the ground around it", 1080, 680, green},
+      {"button, light grey", 1070, 30, [](Rgb p) { return near(p, {204, 204, 204}, 12); }},
+  };
+  for (const Probe& p : probes) EXPECT_TRUE(p.ok(s.at(p.x, p.y))) << p.what << " at " << p.x << "," << p.y << " is " << show(s.at(p.x, p.y));
+
+  // The panel's title and the button's caption: text in their colours inside their rects.
+  EXPECT_GT(s.count(20, 20, 320, 120, [](Rgb p) { return p.r > 220 && p.g > 220 && p.b > 220; }), 200);
+  EXPECT_GT(s.count(1060, 20, 1260, 100, [](Rgb p) { return p.r < 40 && p.g < 40 && p.b < 40; }), 200);
+  // The box's shadow on the ground beside it, at the highest quality the run starts with.
+  Rgb shade = s.at(718, 320), lit = s.at(200, 500);
+  EXPECT_LT(shade.g, lit.g - 40) << "no shadow: " << show(shade) << " vs " << show(lit);
+}
+
+TEST_F(WindowTest, MenuWidgetsAreDrawnAtTheirRects) {
+  std::string png = (dir_ / "menu.png").string();
+  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png));
+  SKIP_IF_NO_GL(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Shot s;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  EXPECT_TRUE(near(s.at(100, 650), {38, 51, 38}, 8)) << "background " << show(s.at(100, 650));
+  EXPECT_TRUE(near(s.at(490, 470), {153, 38, 26}, 12)) << "button " << show(s.at(490, 470));
+  // Title in yellow, the button's caption in white, the slider's knob at its value (1: the right
+  // end), the toggle's box ticked.
+  EXPECT_GT(s.count(240, 30, 1040, 120, [](Rgb p) { return p.r > 200 && p.g > 170 && p.b < 90; }), 1000);
+  EXPECT_GT(s.count(480, 455, 800, 545, [](Rgb p) { return p.r > 230 && p.g > 230 && p.b > 230; }), 300);
+  EXPECT_TRUE(near(s.at(889, 260), {245, 245, 245}, 15)) << "slider knob " << show(s.at(889, 260));
+  EXPECT_FALSE(near(s.at(400, 245), {245, 245, 245}, 15)) << "the knob is at the left end";
+  EXPECT_GT(s.count(460, 330, 520, 390, [](Rgb p) { return p.g > 100 && p.r < 80 && p.b < 100; }), 30) << "no tick";
+}
+
+/// Shown images, labels and widgets of the loaded scenes in the order the window draws them.
+struct Element {
+  ScreenRect rect;
+  bool opaqueImage;
+  bool covers;  ///< draws over its whole rect (a label's text keeps off the corners)
+  Color color;
+  std::string path;
+};
+
+std::vector<Element> uiModel(const std::string& scene, bool* hasCamera = nullptr) {
+  registerGameTypes();
+  Log::setStderr(false);
+  auto store = ProgressStore::inMemory();
+  EngineSettings settings;
+  std::vector<Element> out;
+  Engine engine(settings, store.get());
+  if (!engine.loadNow(scene).empty()) return out;
+  for (int i = 0; i < 20; ++i) engine.frame();
+  if (hasCamera) *hasCamera = Camera::main() != nullptr;
+  std::vector<std::pair<int, std::vector<GameObject*>>> groups;
+  for (GameObject* root : engine.allRoots()) {
+    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int group) {
+      if (!g.activeInHierarchy()) return;
+      if (auto* c = g.getComponent<Canvas>()) {
+        if (!c->enabled()) return;
+        groups.push_back({c->sortOrder, {}});
+        group = static_cast<int>(groups.size()) - 1;
+      }
+      if (group >= 0) groups[static_cast<size_t>(group)].second.push_back(&g);
+      for (Transform* t : g.transform().children()) walk(t->gameObject(), group);
+    };
+    walk(*root, -1);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [order, list] : groups)
+    for (GameObject* g : list) {
+      auto* img = g->getComponent<Image>();
+      bool drawn = img || g->getComponent<Label>() || g->getComponent<Slider>() || g->getComponent<Toggle>();
+      if (!drawn) continue;
+      // Sliders and toggles draw over their image; a button under the pointer (the virtual
+      // screen's pointer rests at its centre) is lit.
+      ScreenRect r = UI::rectOf(*g);
+      bool opaque = img && img->enabled() && img->sprite.empty() && img->color.a >= 0.999f && img->fill() >= 1 &&
+                    !g->getComponent<Slider>() && !g->getComponent<Toggle>() &&
+                    !(g->getComponent<Button>() && r.contains(640, 360));
+      out.push_back({r, opaque, img || g->getComponent<Slider>() || g->getComponent<Toggle>(), img ? img->color : Color{}, g->path()});
+    }
+  Log::setStderr(true);
+  return out;
+}
+
+/// What a shipped scene's screenshot must show: its UI model's flat panels in their colours,
+/// nothing blank.
+void checkAgainstModel(const Shot& s, const std::string& scene) {
+  std::set<int> colours;
+  for (size_t i = 0; i + 2 < s.px.size(); i += 3 * 97) colours.insert((s.px[i] >> 3) << 10 | (s.px[i + 1] >> 3) << 5 | (s.px[i + 2] >> 3));
+  EXPECT_GT(colours.size(), 12u) << scene << ": the screenshot is nearly blank";
+
+  bool hasCamera = false;
+  auto model = uiModel(scene, &hasCamera);
+  if (hasCamera) {
+    // The scene behind the UI: where no opaque panel lies, the camera's view must show more than
+    // one flat colour (translucent panels let it through).
+    std::set<int> behind;
+    for (int y = 0; y < s.h; y += 7)
+      for (int x = 0; x < s.w; x += 7) {
+        float ux = static_cast<float>(x), uy = static_cast<float>(s.h - 1 - y);
+        bool hidden = false;
+        for (const Element& e : model) hidden = hidden || (e.opaqueImage && e.rect.contains(ux, uy));
+        if (hidden) continue;
+        Rgb p = s.at(x, y);
+        behind.insert((p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
+      }
+    EXPECT_GT(behind.size(), 8u) << scene << ": nothing of the scene shows behind the UI";
+  }
+  int checked = 0, matched = 0;
+  std::string misses;
+  for (size_t i = 0; i < model.size(); ++i) {
+    const Element& e = model[i];
+    if (!e.opaqueImage || e.rect.w < 40 || e.rect.h < 40) continue;
+    // A point just inside the element's top-left corner, where nothing drawn later lies over it.
+    float px = e.rect.x + 4, py = e.rect.y + e.rect.h - 4;
+    if (px < 0 || py < 0 || px >= static_cast<float>(s.w) || py >= static_cast<float>(s.h)) continue;
+    bool covered = false;
+    for (size_t j = i + 1; j < model.size() && !covered; ++j) covered = model[j].covers && model[j].rect.contains(px, py);
+    if (covered) continue;
+    ++checked;
+    Rgb got = s.at(static_cast<int>(px), s.h - 1 - static_cast<int>(py));
+    if (near(got, rgb(e.color), 14)) ++matched;
+    else misses += "\n  " + e.path + ": " + show(got) + " instead of " + show(rgb(e.color));
+  }
+  if (checked == 0) {
+    std::string all;
+    for (const Element& e : model) all += "\n  " + e.path + (e.opaqueImage ? " (flat)" : "");
+    ADD_FAILURE() << scene << ": no flat panel to check among" << all;
+  }
+  EXPECT_GE(matched * 10, checked * 8) << scene << ": " << matched << " of " << checked << " panels as modelled" << misses;
+}
+
+TEST_F(WindowTest, ShippedMenuAndMissionShowTheirUiOverTheScene) {
+  for (const char* scene : {"Main", "Day 1"}) {
+    std::string png = (dir_ / (std::string(scene[0] == 'M' ? "main" : "day1") + ".png")).string();
+    Outcome r = play("--scene " + shellQuote(scene) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png));
+    SKIP_IF_NO_GL(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Shot s;
+    ASSERT_TRUE(s.load(png)) << r.output;
+    checkAgainstModel(s, scene);
+  }
+}
+
+TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press the button with";
+  std::string after = (dir_ / "after.png").string();
+  Outcome r2 = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 2 --screenshot-at 1.8 " +
+                    shellQuote(after) + " & p=$!; sleep 0.8; xdotool mousemove 1160 60 click 1; wait $p");
+  SKIP_IF_NO_GL(r2);
+  ASSERT_EQ(r2.status, 0) << r2.output;
+  EXPECT_NE(r2.output.find("log info: current settings: 5"), std::string::npos) << r2.output;
+  Shot a;
+  ASSERT_TRUE(a.load(after)) << r2.output;
+  Rgb shade = a.at(718, 320), lit = a.at(200, 500);
+  EXPECT_TRUE(near(shade, lit, 12)) << "still a shadow at the lowest quality: " << show(shade) << " vs " << show(lit);
+}
+
+/// Plays with `actions` (xdotool commands) while recording, then replays the recording headless.
+class ReplayTest : public WindowTest {
+ protected:
+  void recordAndReplay(const std::string& options, const std::string& actions, const std::vector<std::string>& expect) {
+    if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to play with";
+    std::string rec = (dir_ / "run.rec").string();
+    Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + actions + "; wait $p");
+    SKIP_IF_NO_GL(r);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const auto& line : expect) EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << line << "\n" << r.output;
+    std::ifstream in(rec);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("\nclick "), std::string::npos) << "no click recorded";
+    Outcome replay = shell(shellQuote(kExe) + " replay " + shellQuote(rec));
+    EXPECT_EQ(replay.status, 0) << replay.output;
+    EXPECT_NE(replay.output.find("same final state as the recorded run"), std::string::npos) << replay.output;
+  }
+};
+
+TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
+  // Untick the toggle, drag the slider to its middle, press the button, tap a key.
+  recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 2.6",
+                  "sleep 0.8; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
+                  "sleep 0.15; xdotool mousemove 760 262; sleep 0.1; xdotool mousemove 640 260; sleep 0.15; "
+                  "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i",
+                  {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"});
+}
+
+TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
+  // Press the briefing's start button, drive on with W and D, then hold the on-screen pedal.
+  recordAndReplay("--scene 'Day 1' --exit-after 3.2",
+                  "sleep 0.8; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
+                  "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
+                  "mousedown 1; sleep 0.3; xdotool mouseup 1",
+                  {"scene: Day 1"});
+}
+
+#endif
+
+}  // namespace
+}  // namespace mp
