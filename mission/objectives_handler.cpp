@@ -4,6 +4,7 @@
 #include "mission/check_point.h"
 #include "mission/game_manager.h"
 #include "platform/car_controller.h"
+#include "platform/chase_camera.h"
 #include "platform/engine.h"
 #include "platform/vehicle_registry.h"
 
@@ -53,6 +54,7 @@ void ObjectivesHandler::InitObjective(int32_t index) {
     Player_Instanced = Objects::instantiate(*o.Player, p, q);
     // The spawned vehicle is the one the player drives from now on; earlier ones coast to a stop.
     if (auto* car = Player_Instanced->getComponentInChildren<CarController>()) VehicleRegistry::setActivePlayer(car);
+    if (auto* camera = Objects::findObjectOfType<ChaseCamera>()) camera->setTarget(Player_Instanced);
     if (MiniMap* map = MiniMap::Instance()) map->Target = &Player_Instanced->transform();
   }
   if (o.ObjectiveType == ObjectiveTypes::CheckPoints) o.Count = checkpoints;

@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/car_controller.h"
+#include "platform/chase_camera.h"
 #include "platform/vehicle_registry.h"
 #include "vehicle/static_variable.h"
 
@@ -64,6 +65,7 @@ TEST_F(Day1, StartSpawnsTheFirstVehicleAtItsSpawnPointAndHandsItTheControls) {
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(car->name().rfind("Jeep", 0), 0u);
   EXPECT_EQ(VehicleRegistry::active(), car->getComponent<CarController>());
+  EXPECT_EQ(get<ChaseCamera>("MainCamera")->target.get(), &car->transform()) << "the camera follows it";
   Vec3 spawn = find("SpawnPoints/BaseB")->transform().position();
   EXPECT_NEAR(car->transform().position().x, spawn.x, 0.01);
   EXPECT_NEAR(car->transform().position().z, spawn.z, 0.05);
