@@ -222,6 +222,12 @@ void FileRun::endGame() {
 void FileRun::frame() {
   if (driver_) driver_->frame();
   engine_->frame();
+  std::vector<std::string> loadErrors = engine_->takeLoadErrors();
+  if (!loadErrors.empty()) {
+    std::string msg = "content error loading a scene the game asked for: " + withinContent(loadErrors[0]);
+    for (size_t i = 1; i < loadErrors.size(); ++i) msg += "; " + withinContent(loadErrors[i]);
+    fail(msg);
+  }
   // A tapped key is down for exactly the one frame that followed the tap.
   for (const std::string& k : tapped_) Input::keyUp(k);
   tapped_.clear();

@@ -129,6 +129,7 @@ void Engine::frame(double unscaledDt) {
     pendingLoad_.reset();
     auto errors = loadNow(name);
     for (auto& e : errors) Log::error(e);
+    frameLoadErrors_.insert(frameLoadErrors_.end(), errors.begin(), errors.end());
   }
   compactLists();
   pruneRoutines();

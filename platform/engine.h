@@ -32,6 +32,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mp {
@@ -133,6 +134,9 @@ class Engine {
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
   Scene& survivors() { return *survivors_; }
   bool loadPending() const { return pendingLoad_.has_value(); }
+  /// Content errors of the scene loads that game code asked for, since the last call (they are
+  /// logged too); a front end that cannot go on without the scene stops on them.
+  std::vector<std::string> takeLoadErrors() { return std::exchange(frameLoadErrors_, {}); }
 
   // --- objects ---------------------------------------------------------------------------------
   /// A new, empty, active object at the root of the active scene (or `scene`).
@@ -273,6 +277,7 @@ class Engine {
   std::unique_ptr<Scene> templateScene_;
   Scene* active_ = nullptr;
   std::optional<std::string> pendingLoad_;
+  std::vector<std::string> frameLoadErrors_;
 
   std::vector<Component*> lists_[kListCount];
   bool listsDirty_ = false;

@@ -138,6 +138,13 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
   }
 }
 
+TEST(ScenarioRunner, AFaultySceneThatTheGameLoadsStopsTheFileAtTheFrameThatLoadedIt) {
+  Outcome r = runBody("boot\ncall ScenarioProbe.LoadScene \"Broken\"\nframes 5\nexpect scene == \"Menu\"\n");
+  EXPECT_TRUE(r.result.error);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"FILE:4: error: content error loading a scene the game asked for: "
+                                              "scenes/broken.json: object 'Bad': unknown component type 'NoSuchComponent'"});
+}
+
 TEST(ScenarioRunner, UntilWaitsForWhatALoadBringsAndFailsWithItsLastValue) {
   Outcome r = runBody("boot\npress ScenarioProbe.LoadScene \"Level\"\nuntil exists \"Spot\" within 0\n"
                   "until visible \"Spot\" within 1\nexpect @ScenarioProbe.counter == 0\n"
