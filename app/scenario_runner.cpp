@@ -152,7 +152,7 @@ class FileRun {
   std::string withinContent(std::string message) const;
 
   // references
-  Target resolve(const Token& token, bool forValue = false);
+  Target resolve(const Token& token);
   GameObject& objectOf(const Token& token);
   GameObject* entityObject(const Target& t, const std::string& what);
   Target deref(const Target& t, const std::string& what);
@@ -197,7 +197,6 @@ class FileRun {
   std::map<std::string, Value> vars_;
   std::vector<std::string> tapped_;
   bool pointerHeld_ = false;
-  int line_ = 0;
 };
 
 void FileRun::startGame() {
@@ -315,7 +314,7 @@ Target FileRun::deref(const Target& t, const std::string& what) {
   return t;
 }
 
-Target FileRun::resolve(const Token& token, bool forValue) {
+Target FileRun::resolve(const Token& token) {
   const std::string& s = token.text;
   const std::string& what = s;
   if (s.empty()) fail("an empty reference");
@@ -554,13 +553,11 @@ Target FileRun::resolve(const Token& token, bool forValue) {
       fail("unexpected " + q(std::string(1, c)) + " in " + q(what));
     }
   }
-  (void)forValue;
   return cur;
 }
 
 GameObject& FileRun::objectOf(const Token& token) {
-  Target t = token.quoted || isPathLike(token) ? resolve(token) : resolve(token);
-  return *entityObject(t, token.text);
+  return *entityObject(resolve(token), token.text);
 }
 
 template <class T>
@@ -640,13 +637,13 @@ Value FileRun::argValue(const Token& t, const TypeDesc* want) {
 Value FileRun::queryValue(const Query& qy) {
   const std::string& k = qy.kind;
   auto obj = [&](size_t n) -> GameObject& { return objectOf(qy.args[n]); };
-  if (k == "ref") return valueOf(resolve(qy.args[0], true));
+  if (k == "ref") return valueOf(resolve(qy.args[0]));
   if (k == "active") return Value::boolean(obj(0).activeSelf());
   if (k == "inactive") return Value::boolean(!obj(0).activeSelf());
   if (k == "visible") return Value::boolean(obj(0).activeInHierarchy());
   if (k == "exists") {
     try {
-      Target t = resolve(qy.args[0], true);
+      Target t = resolve(qy.args[0]);
       if (t.kind == Target::Kind::Value) {
         Value v = valueOf(t);
         if (v.isNull() && (v.kind() == Value::Kind::Ref || v.kind() == Value::Kind::Null || v.kind() == Value::Kind::Clip))
@@ -1346,7 +1343,6 @@ FileResult FileRun::run() {
   store_ = options_.dataDirGiven ? ProgressStore::open(options_.dataDir) : ProgressStore::inMemory();
   startGame();
   for (const Command& c : parsed.commands) {
-    line_ = c.line;
     try {
       execute(c);
     } catch (const ScriptError& e) {
