@@ -1,0 +1,144 @@
+// `motorpool replay` headless, on recordings written by hand against the window's test fixture:
+// the actions go through the same paths as the window's, the run is the same every time, a
+// recorded final state is compared, and a damaged recording is refused with its line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+Outcome replay(const std::string& file, const std::string& extra = "") {
+  Outcome r;
+  std::string cmd = std::string("'") + MP_MOTORPOOL_EXE + "' replay " + extra + " '" + file + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class ReplayHeadless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mp_replay_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  fs::path dir_;
+};
+
+std::string frames(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "frame 0.016666666666666666\n";
+  return out;
+}
+
+/// The fixture menu: untick the toggle, drag the slider to a quarter, press the button, a key.
+std::string menuRecording() {
+  return "motorpool-recording 1\n"
+         "content " MP_TEST_DIR "/fixtures/window\n"
+         "scene Menu\n"
+         "seed 0\n"
+         "size 1280 720\n"
+         "store i 7 Cash\n"
+         "start\n" +
+         frames(3) + "pointer 490 360\npress 1\npress 0\nclick 490 360\n" + frames(2) +
+         "press 1\nslide 0 0.8\npointer 515 460\nslide 0 0.25\npress 0\n" + frames(2) +
+         "pointer 640 220\npress 1\npress 0\nclick 640 220\ndown I\n" + frames(1) + "up I\nsize 1600 900\n" + frames(4);
+}
+
+TEST_F(ReplayHeadless, ActionsReachTheGameAndTheRunIsTheSameEveryTime) {
+  std::string rec = write("menu.rec", menuRecording());
+  fs::path data = dir_ / "data";
+  Outcome a = replay(rec, "--data-dir '" + data.string() + "'");
+  ASSERT_EQ(a.status, 0) << a.output;
+  for (const char* line : {"scene: Menu\n", "frames: 12\n", "entry Cash = 7\n", "entry RecomendedTiltSenstivity = 0\n",
+                           "entry SoundsVolume = 0.25\n", "log info: current settings: 5\n"})
+    EXPECT_NE(a.output.find(line), std::string::npos) << line << a.output;
+  Outcome b = replay(rec);
+  EXPECT_EQ(a.output, b.output);
+  // The player's own progress is never touched by a replay.
+  EXPECT_FALSE(fs::exists(data / "progress.db"));
+}
+
+TEST_F(ReplayHeadless, RecordedFinalStateIsComparedWithTheReplayedOne) {
+  std::string base = menuRecording();
+  Outcome first = replay(write("plain.rec", base));
+  ASSERT_EQ(first.status, 0) << first.output;
+  // The state as the recorded run printed it, after the replay's own first line.
+  std::string state = first.output.substr(first.output.find('\n') + 1);
+  std::string trailer = "end\n";
+  for (size_t at = 0; at < state.size();) {
+    size_t nl = state.find('\n', at);
+    trailer += "final " + state.substr(at, nl - at) + "\n";
+    at = nl + 1;
+  }
+  Outcome same = replay(write("same.rec", base + trailer));
+  EXPECT_EQ(same.status, 0) << same.output;
+  EXPECT_NE(same.output.find("same final state as the recorded run"), std::string::npos) << same.output;
+
+  std::string other = trailer;
+  other.replace(other.find("entry Cash = 7"), 14, "entry Cash = 9");
+  Outcome differs = replay(write("other.rec", base + other));
+  EXPECT_EQ(differs.status, 1) << differs.output;
+  EXPECT_NE(differs.output.find("DIFFERENT from the recorded run"), std::string::npos) << differs.output;
+  EXPECT_NE(differs.output.find("entry Cash = 9"), std::string::npos) << differs.output;
+}
+
+TEST_F(ReplayHeadless, DamagedRecordingsAreRefusedWithTheirLine) {
+  const std::string head = "motorpool-recording 1\ncontent " MP_TEST_DIR "/fixtures/window\nscene Menu\nstart\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"another file", "hello\n", 2, ":1: not a motorpool recording"},
+      {"a newer version", "motorpool-recording 2\nstart\n", 2, "not a motorpool recording"},
+      {"no start line", "motorpool-recording 1\nscene Menu\n", 2, "has no 'start' line"},
+      {"an unknown header line", "motorpool-recording 1\nspeed 3\nstart\n", 2, ":2: unknown header line"},
+      {"a bad store entry", "motorpool-recording 1\nstore x 1 Cash\nstart\n", 2, ":2: bad store entry"},
+      {"an unknown action", head + frames(1) + "jump 3\n", 2, ":6: cannot read 'jump 3'"},
+      {"a frame time that is no number", head + "frame soon\n", 2, ":5: cannot read 'frame soon'"},
+      {"a click without its point", head + "click 3\n", 2, ":5: cannot read 'click 3'"},
+      {"a line after the final state", head + "end\nfinal scene: Menu\nframe 1\n", 2, "only final state lines"},
+      {"a scene the content lacks", "motorpool-recording 1\ncontent " MP_TEST_DIR "/fixtures/window\nscene Nowhere\nstart\n",
+       1, "Nowhere"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = replay(write("bad.rec", c.text));
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+  }
+  Outcome missing = replay((dir_ / "absent.rec").string());
+  EXPECT_EQ(missing.status, 2) << missing.output;
+  EXPECT_NE(missing.output.find("cannot read"), std::string::npos) << missing.output;
+}
+
+}  // namespace
