@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "app/verbs.h"
+#include "platform/progress_store.h"
 
 #include <CLI/CLI.hpp>
 
@@ -84,7 +85,12 @@ int runCli(int argc, char** argv) {
       return 2;
     }
     if (*play || windowAvailable()) return runPlay(common, playOpts);
-    std::printf("No display: playing headless with the built-in driver (motorpool autoplay).\n");
+    // Without a display the built-in driver plays every mode there is, on a fresh store (the
+    // player's own progress stays as it is), and leaves a map of each level to look at.
+    autoOpts.mode = "all";
+    if (std::string data = defaultDataDir(); !data.empty()) autoOpts.mapsDir = data + "/autoplay-maps";
+    std::printf("No display: playing headless with the built-in driver (motorpool autoplay --mode all%s%s).\n",
+                autoOpts.mapsDir.empty() ? "" : " --maps ", autoOpts.mapsDir.c_str());
     return runAutoplay(common, autoOpts);
   }
   return 0;

@@ -46,6 +46,8 @@ class Driver {
   const std::string& activity() const { return activity_; }
   /// Routes planned since the driver was made (a measure of how often it had to think again).
   int routesPlanned() const { return plans_; }
+  /// The route being driven now (empty between routes).
+  const std::vector<RoutePoint>& route() const { return route_; }
   /// Routes it could not find.
   int routesFailed() const { return failedPlans_; }
 

@@ -1,0 +1,198 @@
+// The driver's route search on hand-made maps: where it ends, what it keeps clear of, when it
+// must back up, and when it must give up.
+#include "app/route_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mp::test {
+namespace {
+
+/// A jeep-sized vehicle: 2 by 4.2 metres, wheelbase 2.8, turning circle about 8 metres.
+VehicleShape jeep() {
+  VehicleShape v;
+  v.halfWidth = 1.0;
+  v.halfLength = 2.1;
+  v.boxCenterZ = 0;
+  v.rearAxleZ = -1.4;
+  v.wheelbase = 2.8;
+  v.maxCurvature = 1.0 / 8.0;
+  return v;
+}
+
+RouteGoal parkAt(Vec2d c, double yaw) {
+  RouteGoal g;
+  g.kind = RouteGoal::Kind::Park;
+  g.area = {c, {2.75, 5}, yaw};
+  g.tolAcross = 0.5;
+  g.tolAlong = 1.0;
+  g.tolHeading = 4;
+  return g;
+}
+
+double wrap(double a) { return std::remainder(a, 360.0); }
+
+TEST(RoutePlanner, ReachedTakesEitherEndOfTheSpotWithinItsTolerances) {
+  RouteGoal g = parkAt({10, 20}, 90);  // long axis along world x
+  struct Case {
+    const char* what;
+    Pose2 pose;
+    bool expect;
+  };
+  const Case cases[] = {
+      {"centred, facing +x", {{10, 20}, 90}, true},
+      {"centred, facing -x (came in from the other end)", {{10, 20}, 270}, true},
+      {"across the spot", {{10, 20}, 0}, false},
+      {"heading off by 3 degrees", {{10, 20}, 93}, true},
+      {"heading off by 6 degrees", {{10, 20}, 96}, false},
+      {"0.4 m to the side of the axis", {{10, 20.4}, 90}, true},
+      {"0.7 m to the side of the axis", {{10, 20.7}, 90}, false},
+      {"0.9 m along the axis", {{10.9, 20}, 90}, true},
+      {"1.2 m along the axis", {{11.2, 20}, 90}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoutePlanner::reached(c.pose, g), c.expect) << c.what;
+
+  RouteGoal pass;
+  pass.kind = RouteGoal::Kind::Pass;
+  pass.area = {{0, 10}, {5, 1}, 0};
+  EXPECT_TRUE(RoutePlanner::reached({{4, 10.5}, 123}, pass)) << "any heading inside the checkpoint";
+  EXPECT_FALSE(RoutePlanner::reached({{6, 10}, 0}, pass)) << "beside it";
+}
+
+TEST(RoutePlanner, FitsMeasuresTheWholeBodyAgainstObstacles) {
+  RoutePlanner p;
+  p.setBounds({-30, -30}, {30, 30});
+  p.addBox({{0, 5}, {10, 0.5}, 0});  // a wall across z = 5
+  p.build();
+  VehicleShape v = jeep();
+  EXPECT_TRUE(p.fits({{0, 0}, 0}, v, 0.3)) << "nose 2.1 m short of a wall 4.5 m away";
+  EXPECT_FALSE(p.fits({{0, 2.5}, 0}, v, 0.3)) << "nose in the wall";
+  EXPECT_TRUE(p.fits({{0, 2.5}, 90}, v, 0.3)) << "turned along the wall, 1 m from it";
+  EXPECT_FALSE(p.fits({{0, 0}, 0}, v, 3.0)) << "a margin that the gap does not leave";
+  EXPECT_FALSE(p.fits({{29.5, 0}, 0}, v, 0)) << "half outside the map";
+}
+
+/// Every point of a route fits, runs on from the one before, and the last one is at the goal.
+void expectSound(const RoutePlanner& p, const std::vector<RoutePoint>& r, const RouteGoal& g, const VehicleShape& v) {
+  ASSERT_GE(r.size(), 2u);
+  for (size_t i = 1; i < r.size(); ++i) {
+    EXPECT_LT(glm::length(r[i].pos - r[i - 1].pos), 0.5) << "point " << i;
+    EXPECT_TRUE(p.fits({r[i].pos, r[i].heading}, v, 0.1)) << "point " << i << " at " << r[i].pos.x << "," << r[i].pos.y;
+  }
+  EXPECT_TRUE(RoutePlanner::reached({r.back().pos, r.back().heading}, g));
+}
+
+TEST(RoutePlanner, DrivesStraightInWhenTheSpotIsAhead) {
+  RoutePlanner p;
+  p.setBounds({-40, -20}, {40, 60});
+  p.build();
+  VehicleShape v = jeep();
+  RouteGoal g = parkAt({0, 30}, 0);
+  std::vector<RoutePoint> r;
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
+  expectSound(p, r, g, v);
+  for (const RoutePoint& pt : r) {
+    EXPECT_FALSE(pt.reverse);
+    EXPECT_NEAR(pt.pos.x, 0, 0.3);
+  }
+}
+
+TEST(RoutePlanner, GoesRoundAWallAndLinesUpWithTheSpot) {
+  RoutePlanner p;
+  p.setBounds({-40, -20}, {40, 70});
+  p.addBox({{0, 16}, {9, 0.5}, 0});  // straight across the way
+  p.build();
+  VehicleShape v = jeep();
+  RouteGoal g = parkAt({0, 35}, 0);
+  std::vector<RoutePoint> r;
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
+  expectSound(p, r, g, v);
+  double widest = 0;
+  for (const RoutePoint& pt : r) widest = std::max(widest, std::fabs(pt.pos.x));
+  EXPECT_GT(widest, 9.0 + v.halfWidth) << "it went round the end of the wall";
+}
+
+TEST(RoutePlanner, BacksIntoABayThatOnlyOpensAwayFromTheVehicle) {
+  // A bay walled on three sides, its mouth facing north, with the vehicle south of it facing
+  // north: the way in is round the bay and in from the north (forwards or backwards).
+  RoutePlanner p;
+  p.setBounds({-40, -20}, {40, 80});
+  p.addBox({{-4.2, 30}, {0.3, 6}, 0});
+  p.addBox({{4.2, 30}, {0.3, 6}, 0});
+  p.addBox({{0, 23.7}, {4.5, 0.3}, 0});
+  p.build();
+  VehicleShape v = jeep();
+  RouteGoal g = parkAt({0, 30}, 0);
+  std::vector<RoutePoint> r;
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
+  expectSound(p, r, g, v);
+  double north = -1e9;
+  for (const RoutePoint& pt : r) north = std::max(north, pt.pos.y);
+  EXPECT_GT(north, 36.0) << "it came in from the open end";
+}
+
+TEST(RoutePlanner, TurnsInATightYardOnlyByBackingUp) {
+  // Walls close round the vehicle: turning to face the other way needs a reverse leg.
+  RoutePlanner p;
+  p.setBounds({-8, -12}, {8, 12});
+  p.build();
+  VehicleShape v = jeep();
+  RouteGoal g = parkAt({0, 0}, 0);
+  g.area.yaw = 90;  // the same place, turned a quarter
+  std::vector<RoutePoint> r;
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
+  expectSound(p, r, g, v);
+  bool reversed = false;
+  for (const RoutePoint& pt : r) reversed = reversed || pt.reverse;
+  EXPECT_TRUE(reversed);
+  double off = std::fabs(wrap(r.back().heading - 90));
+  EXPECT_LE(std::min(off, 180 - off), 4.01) << "ends across the way it started";
+}
+
+TEST(RoutePlanner, PassesThroughACheckpointAndGivesUpOnAWalledInGoal) {
+  RoutePlanner p;
+  p.setBounds({-60, -20}, {60, 60});
+  // A closed box round (30, 30).
+  p.addBox({{30, 24}, {6, 0.3}, 0});
+  p.addBox({{30, 36}, {6, 0.3}, 0});
+  p.addBox({{24, 30}, {0.3, 6}, 0});
+  p.addBox({{36, 30}, {0.3, 6}, 0});
+  p.build();
+  VehicleShape v = jeep();
+  RouteGoal pass;
+  pass.kind = RouteGoal::Kind::Pass;
+  pass.area = {{-20, 20}, {4, 1}, 90};
+  std::vector<RoutePoint> r;
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, pass, v, r));
+  expectSound(p, r, pass, v);
+
+  RouteGoal shut = parkAt({30, 30}, 0);
+  RoutePlanner::Stats stats;
+  EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, v, r, 0.35, &stats));
+  EXPECT_FALSE(stats.found);
+  EXPECT_TRUE(r.empty());
+}
+
+TEST(RoutePlanner, TheSameMapGivesTheSameRoute) {
+  auto once = [] {
+    RoutePlanner p;
+    p.setBounds({-40, -20}, {40, 70});
+    p.addBox({{3, 16}, {9, 0.5}, 10});
+    p.addCircle({-6, 25}, 1.5);
+    p.build();
+    std::vector<RoutePoint> r;
+    p.plan({{0, 0}, 0}, parkAt({-2, 40}, 20), jeep(), r);
+    return r;
+  };
+  auto a = once(), b = once();
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_FALSE(a.empty());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].pos, b[i].pos);
+    EXPECT_EQ(a[i].heading, b[i].heading);
+  }
+}
+
+}  // namespace
+}  // namespace mp::test
