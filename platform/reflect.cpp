@@ -281,50 +281,25 @@ std::unordered_map<std::type_index, const TypeDesc*>& registered() {
 }  // namespace
 
 namespace detail {
-const TypeDesc* boolDesc() {
-  static BoolDesc d;
+namespace {
+/// One descriptor of each kind, made on first use.
+template <class D, auto... Args>
+const TypeDesc* single() {
+  static D d(Args...);
   return &d;
 }
-const TypeDesc* intDesc() {
-  static IntDesc d;
-  return &d;
-}
-const TypeDesc* floatDesc() {
-  static FloatDesc d;
-  return &d;
-}
-const TypeDesc* doubleDesc() {
-  static DoubleDesc d;
-  return &d;
-}
-const TypeDesc* textDesc() {
-  static TextDesc d;
-  return &d;
-}
-const TypeDesc* vectorDesc() {
-  static VectorDesc d;
-  return &d;
-}
-const TypeDesc* colorDesc() {
-  static ColorDesc d;
-  return &d;
-}
-const TypeDesc* clipDesc() {
-  static ClipDesc d;
-  return &d;
-}
-const TypeDesc* anyDesc() {
-  static AnyDesc d;
-  return &d;
-}
-const TypeDesc* objectRefDesc() {
-  static ObjectRefDesc d(false);
-  return &d;
-}
-const TypeDesc* transformRefDesc() {
-  static ObjectRefDesc d(true);
-  return &d;
-}
+}  // namespace
+const TypeDesc* boolDesc() { return single<BoolDesc>(); }
+const TypeDesc* intDesc() { return single<IntDesc>(); }
+const TypeDesc* floatDesc() { return single<FloatDesc>(); }
+const TypeDesc* doubleDesc() { return single<DoubleDesc>(); }
+const TypeDesc* textDesc() { return single<TextDesc>(); }
+const TypeDesc* vectorDesc() { return single<VectorDesc>(); }
+const TypeDesc* colorDesc() { return single<ColorDesc>(); }
+const TypeDesc* clipDesc() { return single<ClipDesc>(); }
+const TypeDesc* anyDesc() { return single<AnyDesc>(); }
+const TypeDesc* objectRefDesc() { return single<ObjectRefDesc, false>(); }
+const TypeDesc* transformRefDesc() { return single<ObjectRefDesc, true>(); }
 const TypeDesc* componentRefDesc(std::type_index type) {
   static std::unordered_map<std::type_index, std::unique_ptr<ComponentRefDesc>> m;
   auto& slot = m[type];
@@ -335,7 +310,12 @@ const TypeDesc* registeredDesc(std::type_index type) {
   auto it = registered().find(type);
   return it == registered().end() ? nullptr : it->second;
 }
-void registerDesc(std::type_index type, const TypeDesc* desc) { registered()[type] = desc; }
+void registerDesc(std::type_index type, const TypeDesc* desc) {
+  // Owned here for the life of the process, so that leak checks see them freed at exit.
+  static std::vector<std::unique_ptr<const TypeDesc>> owned;
+  owned.emplace_back(desc);
+  registered()[type] = desc;
+}
 }  // namespace detail
 
 // --- fields, statics, types ---------------------------------------------------------------------

@@ -126,7 +126,7 @@ const TypeDesc* transformRefDesc();
 /// A reference to a component of the type registered for `type`.
 const TypeDesc* componentRefDesc(std::type_index type);
 const TypeDesc* registeredDesc(std::type_index type);  ///< records and enums
-void registerDesc(std::type_index type, const TypeDesc* desc);
+void registerDesc(std::type_index type, const TypeDesc* desc);  ///< takes ownership of desc
 
 template <class E>
 class ListOf : public ListDesc {
@@ -352,36 +352,23 @@ class ClassBuilder {
     info_->fields.push_back(std::move(f));
     return *this;
   }
-  /// A field read and written through accessors.
-  template <class M>
-  ClassBuilder& property(std::string name, M (T::*get)() const, void (T::*set)(M)) {
+  /// A field read and written through accessors (the setter takes its value or a const reference).
+  template <class M, class S>
+  ClassBuilder& property(std::string name, M (T::*get)() const, void (T::*set)(S)) {
+    using V = detail::Bare<M>;
+    static_assert(std::is_same_v<V, detail::Bare<S>>, "getter and setter of one type");
     FieldInfo f;
     f.name = std::move(name);
-    f.desc = descFor<detail::Bare<M>>();
-    f.getter = [get](const Component* c) { return detail::toValue<detail::Bare<M>>((static_cast<const T*>(c)->*get)()); };
+    f.desc = descFor<V>();
+    f.getter = [get](const Component* c) { return detail::toValue<V>((static_cast<const T*>(c)->*get)()); };
     if (set) {
       f.setter = [set](Component* c, const Value& v) {
-        detail::Bare<M> tmp{};
+        V tmp{};
         std::string err = detail::fromValue(v, tmp);
         if (err.empty()) (static_cast<T*>(c)->*set)(tmp);
         return err;
       };
     }
-    info_->fields.push_back(std::move(f));
-    return *this;
-  }
-  template <class M>
-  ClassBuilder& property(std::string name, M (T::*get)() const, void (T::*set)(const M&)) {
-    FieldInfo f;
-    f.name = std::move(name);
-    f.desc = descFor<M>();
-    f.getter = [get](const Component* c) { return detail::toValue<M>((static_cast<const T*>(c)->*get)()); };
-    f.setter = [set](Component* c, const Value& v) {
-      M tmp{};
-      std::string err = detail::fromValue(v, tmp);
-      if (err.empty()) (static_cast<T*>(c)->*set)(tmp);
-      return err;
-    };
     info_->fields.push_back(std::move(f));
     return *this;
   }
