@@ -9,6 +9,7 @@
 #include "app/verbs.h"
 #include "mission/game_manager.h"
 #include "mission/objectives_handler.h"
+#include "mission/parker.h"
 #include "mission/timeup.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -39,6 +40,7 @@ struct LevelResult {
   int64_t frames = 0;
   double real = 0, simulated = 0;
   int routes = 0;
+  int parked = 0;  ///< vehicles the parking detector reported parked
 };
 
 bool parseLevels(const std::string& text, int& a, int& b) {
@@ -211,6 +213,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
       r.simulated = engine.unscaledTime() - sim0;
       r.real = secondsSince(real0);
       r.routes = driver.routesPlanned() - routes0;
+      for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
       progress(true);
       if (!options.mapsDir.empty()) {
         SceneMap map = SceneMap::capture(nullptr, 0);
@@ -237,20 +240,22 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
 
   double realTotal = secondsSince(runStart);
   bool allWon = !results.empty();
-  std::printf("\n%-6s %-11s %-17s %-9s %-8s %-7s %s\n", "level", "result", "time used/limit", "margin", "frames",
-              "routes", "real s");
+  std::printf("\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s\n", "level", "result", "time used/limit", "margin", "parked",
+              "frames", "routes", "real s");
   for (const LevelResult& r : results) {
     bool played = r.result != "not played";
     allWon = allWon && r.result == "won";
-    char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-";
+    char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-", parked[16] = "-";
     if (played) {
       std::snprintf(used, sizeof used, "%.1f / %.0f s", r.used, r.limit);
       std::snprintf(margin, sizeof margin, "%.1f s", r.limit - r.used);
       std::snprintf(frames, sizeof frames, "%lld", static_cast<long long>(r.frames));
       std::snprintf(real, sizeof real, "%.2f", r.real);
       std::snprintf(routes, sizeof routes, "%d", r.routes);
+      std::snprintf(parked, sizeof parked, "%d", r.parked);
     }
-    std::printf("%-6d %-11s %-17s %-9s %-8s %-7s %s\n", r.level, r.result.c_str(), used, margin, frames, routes, real);
+    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level, r.result.c_str(), used, margin, parked, frames, routes,
+                real);
   }
   std::printf("\nstore: UnlockedLevels = %d (missions: %d)\n", unlocked, missions);
   std::printf("%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,

@@ -167,7 +167,7 @@ void Driver::frame() {
   updateCrossings();
   Target t;
   if (!findTarget(t)) {
-    activity_ = "no target";
+    activity_ = "objective done";
     Input::setCarControls({0, 0, 1});
     return;
   }

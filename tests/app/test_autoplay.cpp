@@ -1,0 +1,106 @@
+// `motorpool autoplay` as a user runs it: every mission of "Day 1" won from a fresh store, the
+// same table for the same seed, plain answers for what cannot be played.
+#include "platform/progress_store.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace mp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+Outcome autoplay(const std::string& args) {
+  Outcome r;
+  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " autoplay " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+/// The closing table without the real-seconds column, the one thing that may differ between runs.
+std::string table(const std::string& out) {
+  std::istringstream in(out);
+  std::string line, t;
+  std::regex row(R"(^(\d+\s+\S+.*\S)\s+[0-9.]+$)");
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_match(line, m, row)) t += m[1].str() + "\n";
+  return t;
+}
+
+class Autoplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mp_autoplay_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
+  Outcome r = autoplay("--data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string t = table(r.out);
+  std::istringstream rows(t);
+  std::string row;
+  int levels = 0;
+  while (std::getline(rows, row)) {
+    EXPECT_NE(row.find(" won "), std::string::npos) << row;
+    EXPECT_TRUE(fs::exists(dir / "maps" / ("level_" + std::to_string(levels) + ".svg"))) << levels;
+    ++levels;
+  }
+  EXPECT_GE(levels, 8) << r.out;
+  auto store = ProgressStore::open((dir / "data").string());
+  EXPECT_EQ(store->getInt("UnlockedLevels", 0), levels);
+  EXPECT_NE(r.out.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);
+}
+
+TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
+  Outcome a = autoplay("--levels 0-2 --seed 7"), b = autoplay("--levels 0-2 --seed 7");
+  ASSERT_EQ(a.status, 0) << a.out;
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_FALSE(table(a.out).empty());
+  EXPECT_EQ(table(a.out), table(b.out));
+}
+
+TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--mode vehicle", 2, "vehicle mode: not built yet"},
+      {"--levels 3-4", 1, "level 3 cannot be chosen in the menu"},
+      {"--levels 4-2", 2, "--levels takes A-B"},
+      {"--levels 0-0 --mode all", 0, "vehicle mode: not built yet"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = autoplay(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace mp::test
