@@ -158,6 +158,18 @@ TEST_F(Objectives, CheckpointReportsDuringAParkObjectiveAndRaceObjectivesChangeN
   EXPECT_NE(handler->Player_Instanced.get(), first);
 }
 
+TEST_F(Objectives, AParkingReportMovesOnlyAParkObjectiveOn) {
+  start({objective(ObjectiveTypes::CheckPoints, 2), objective(ObjectiveTypes::Park), objective(ObjectiveTypes::Park)});
+  handler->Parked();
+  EXPECT_EQ(handler->currentObjective(), 0) << "not during a checkpoint objective";
+  handler->Progressed();
+  handler->Parked();
+  EXPECT_EQ(handler->currentObjective(), 2);
+  EXPECT_EQ(num->text, "3") << "objectives minus a progress of 0";
+  handler->Parked();
+  EXPECT_TRUE(successPending());
+}
+
 TEST_F(Objectives, ALevelOutsideTheTableStartsNothing) {
   handler->AllMissions = {Mission{"Only", {objective(ObjectiveTypes::Park)}}};
   for (int level : {-1, 1, 5}) {
