@@ -75,7 +75,7 @@ std::optional<Value> fieldWidget(const FieldInfo& f, const Value& v, bool editab
 void Inspector::draw(double frameSeconds, size_t objectsDrawn) {
   if (!open) return;
   Engine& e = Engine::current();
-  ImGui::SetNextWindowSize({560, 640}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({560, 700}, ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
   if (!ImGui::Begin("Inspector (F1)", &open)) {
     ImGui::End();
@@ -89,7 +89,7 @@ void Inspector::draw(double frameSeconds, size_t objectsDrawn) {
   if (ImGui::SliderInt("quality", &q, 0, 5, Quality::name(q))) Quality::setLevel(q);
   if (readOnly) ImGui::TextDisabled("recording: fields are read-only");
 
-  if (ImGui::BeginTable("split", 2, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV, {0, 380})) {
+  if (ImGui::BeginTable("split", 2, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV, {0, 400})) {
     ImGui::TableNextColumn();
     ImGui::BeginChild("tree");
     objectTree();

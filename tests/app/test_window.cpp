@@ -92,10 +92,8 @@ class WindowTest : public ::testing::Test {
   /// `motorpool play` with these options; skips the test when no GL window can be had.
   Outcome play(const std::string& options) {
     Outcome r = onScreen("$MP play --data-dir " + shellQuote((dir_ / "data").string()) + " " + options);
-    if (r.status == 3) {
-      skipped_ = true;
-      return r;
-    }
+    // 3: no GL 3.3 window on this display; xvfb-run's own error: the virtual server did not start.
+    if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos) skipped_ = true;
     return r;
   }
 
@@ -306,17 +304,20 @@ void checkAgainstModel(const Shot& s, const std::string& scene) {
   EXPECT_GE(matched * 10, checked * 8) << scene << ": " << matched << " of " << checked << " panels as modelled" << misses;
 }
 
-TEST_F(WindowTest, ShippedMenuAndMissionShowTheirUiOverTheScene) {
-  for (const char* scene : {"Main", "Day 1"}) {
-    std::string png = (dir_ / (std::string(scene[0] == 'M' ? "main" : "day1") + ".png")).string();
-    Outcome r = play("--scene " + shellQuote(scene) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png));
-    SKIP_IF_NO_GL(r);
-    ASSERT_EQ(r.status, 0) << r.output;
-    Shot s;
-    ASSERT_TRUE(s.load(png)) << r.output;
-    checkAgainstModel(s, scene);
-  }
+class ShippedScene : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedScene, ShowsItsUiOverTheScene) {
+  std::string png = (dir_ / "shot.png").string();
+  Outcome r = play("--scene " + shellQuote(GetParam()) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png));
+  SKIP_IF_NO_GL(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Shot s;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  checkAgainstModel(s, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(MenuAndMission, ShippedScene, ::testing::Values("Main", "Day 1"),
+                         [](const auto& info) { return std::string(info.param[0] == 'M' ? "Menu" : "Mission"); });
 
 TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press the button with";
@@ -335,7 +336,8 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
 /// Plays with `actions` (xdotool commands) while recording, then replays the recording headless.
 class ReplayTest : public WindowTest {
  protected:
-  void recordAndReplay(const std::string& options, const std::string& actions, const std::vector<std::string>& expect) {
+  void recordAndReplay(const std::string& options, const std::string& actions, const std::vector<std::string>& expect,
+                       const std::vector<std::string>& recorded = {}) {
     if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to play with";
     std::string rec = (dir_ / "run.rec").string();
     Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + actions + "; wait $p");
@@ -345,6 +347,7 @@ class ReplayTest : public WindowTest {
     std::ifstream in(rec);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("\nclick "), std::string::npos) << "no click recorded";
+    for (const auto& line : recorded) EXPECT_NE(all.find(line), std::string::npos) << "not recorded: " << line;
     Outcome replay = shell(shellQuote(kExe) + " replay " + shellQuote(rec));
     EXPECT_EQ(replay.status, 0) << replay.output;
     EXPECT_NE(replay.output.find("same final state as the recorded run"), std::string::npos) << replay.output;
@@ -361,12 +364,12 @@ TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
 }
 
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
-  // Press the briefing's start button, drive on with W and D, then hold the on-screen pedal.
-  recordAndReplay("--scene 'Day 1' --exit-after 3.2",
+  // Press the briefing's start button, drive on with W and D, hold the on-screen pedal, pause.
+  recordAndReplay("--scene 'Day 1' --exit-after 3.4",
                   "sleep 0.8; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
                   "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
-                  "mousedown 1; sleep 0.3; xdotool mouseup 1",
-                  {"scene: Day 1"});
+                  "mousedown 1; sleep 0.3; xdotool mouseup 1; xdotool key Escape",
+                  {"scene: Day 1"}, {"\ncar 1 0 0\n", "\ncar 0 1 0\n", "\npause\n"});
 }
 
 #endif
