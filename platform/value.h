@@ -35,7 +35,11 @@ class Value {
   static Value record(std::vector<std::pair<std::string, Value>> fields);
 
   Kind kind() const { return kind_; }
-  bool isNull() const { return kind_ == Kind::Null || (kind_ == Kind::Ref && !ref_) || (kind_ == Kind::Clip && !clip_); }
+  /// The absent value: null, a clip that is not set, or a reference never set or whose object
+  /// has been destroyed since.
+  bool isNull() const {
+    return kind_ == Kind::Null || (kind_ == Kind::Ref && !HandleTable::lookup(ref_)) || (kind_ == Kind::Clip && !clip_);
+  }
   bool isNumber() const { return kind_ == Kind::Int || kind_ == Kind::Float || kind_ == Kind::Enum; }
 
   bool asBool() const { return b_; }
