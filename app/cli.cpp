@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace mp {
 
@@ -88,7 +89,11 @@ int runCli(int argc, char** argv) {
     // Without a display the built-in driver plays every mode there is, on a fresh store (the
     // player's own progress stays as it is), and leaves a map of each level to look at.
     autoOpts.mode = "all";
-    if (std::string data = defaultDataDir(); !data.empty()) autoOpts.mapsDir = data + "/autoplay-maps";
+    if (std::string data = defaultDataDir(); !data.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(data + "/autoplay-maps", ec);
+      if (!ec) autoOpts.mapsDir = data + "/autoplay-maps";  // no maps rather than no play
+    }
     std::printf("No display: playing headless with the built-in driver (motorpool autoplay --mode all%s%s).\n",
                 autoOpts.mapsDir.empty() ? "" : " --maps ", autoOpts.mapsDir.c_str());
     return runAutoplay(common, autoOpts);

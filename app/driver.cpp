@@ -108,7 +108,9 @@ void Driver::frame() {
   int mission = -1, objective = -1;
   Objective* o = currentObjective(mission, objective);
   if (!car || !o) {
-    activity_ = car ? "no objective" : "no vehicle";
+    bool statement = GameManager::instance && GameManager::instance->Missionpanel &&
+                     GameManager::instance->Missionpanel->activeInHierarchy();
+    activity_ = statement ? "mission statement" : car ? "no objective" : "no vehicle";
     release();
     return;
   }
