@@ -85,9 +85,15 @@ void Inspector::draw(double frameSeconds, size_t objectsDrawn) {
               static_cast<long long>(e.frameCount()), frameSeconds * 1000, objectsDrawn);
   float scale = static_cast<float>(e.timeScale());
   if (ImGui::SliderFloat("time scale", &scale, 0, 4)) timeScale_ = scale;
+  // The game reads the quality level too (the settings panel logs it), so it is no recording's
+  // input: read-only while recording, like the fields.
   int q = Quality::level();
+  if (readOnly) ImGui::BeginDisabled();
   if (ImGui::SliderInt("quality", &q, 0, 5, Quality::name(q))) Quality::setLevel(q);
-  if (readOnly) ImGui::TextDisabled("recording: fields are read-only");
+  if (readOnly) {
+    ImGui::EndDisabled();
+    ImGui::TextDisabled("recording: quality and fields are read-only");
+  }
 
   if (ImGui::BeginTable("split", 2, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV, {0, 400})) {
     ImGui::TableNextColumn();
