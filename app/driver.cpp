@@ -156,7 +156,7 @@ void Driver::frame() {
     nextSample_ = now + 0.1;
   }
   if (!car->driven()) {
-    activity_ = "waiting for the vehicle";
+    activity_ = parker_ && parker_->parked() ? "parked" : "waiting for the vehicle";
     release();
     return;
   }

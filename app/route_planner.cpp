@@ -228,6 +228,16 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     return d;
   };
 
+  // A goal that no path reaches even ignoring how a car turns (walled in) is given up at once,
+  // unless the start itself stands where the coarse map sees no room (against a wall).
+  bool reachable = false;
+  for (int dz = -3; dz <= 3 && !reachable; ++dz)
+    for (int dx = -3; dx <= 3 && !reachable; ++dx) {
+      int x = static_cast<int>((start.pos.x - lo_.x) / hcell) + dx, z = static_cast<int>((start.pos.y - lo_.y) / hcell) + dz;
+      reachable = x >= 0 && z >= 0 && x < hw && z < hh && std::isfinite(hdist[static_cast<size_t>(z) * hw + x]);
+    }
+  if (!reachable) return false;
+
   struct Node {
     Pose2 pose;
     double g;
