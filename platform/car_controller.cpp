@@ -1,5 +1,6 @@
 #include "platform/car_controller.h"
 
+#include "platform/box_ray.h"
 #include "platform/input.h"
 #include "platform/physics_internal.h"
 #include "platform/vehicle_registry.h"
@@ -32,7 +33,7 @@ struct WheelRaycaster : btVehicleRaycaster {
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     Callback cb(from, to, chassis);
-    world.rayTest(from, to, cb);
+    rayTest(world, from, to, cb);
     if (!cb.hasHit()) return nullptr;
     const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
     if (!body || !body->hasContactResponse()) return nullptr;

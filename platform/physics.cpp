@@ -1,5 +1,6 @@
 #include "platform/physics.h"
 
+#include "platform/box_ray.h"
 #include "platform/car_controller.h"
 #include "platform/log.h"
 #include "platform/physics_internal.h"
@@ -590,7 +591,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
   Vec3 dir = direction / len;
   btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
   RayCallback cb(from, to, {layerMask, triggers == QueryTriggers::Ignore});
-  m.world.rayTest(from, to, cb);
+  rayTest(m.world, from, to, cb);
   if (!cb.hasHit() || !cb.hitProxy) return false;
   hit.collider = cb.hitProxy->collider;
   hit.point = fromBt(cb.m_hitPointWorld);

@@ -1,0 +1,218 @@
+// The closed-form box path of ray tests must answer as Bullet's own convex cast does: same hit or
+// miss, same fraction and face normal, same closest object in a mixed world, same filtering.
+#include "platform/box_ray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace mp::test {
+namespace {
+
+struct Answer {
+  bool hit = false;
+  btScalar fraction = 1;
+  btVector3 normal{0, 0, 0};
+  const btCollisionObject* object = nullptr;
+};
+
+/// Collects every hit offered (not only the closest), to see the same hits go to the callback.
+struct Recorder : btCollisionWorld::ClosestRayResultCallback {
+  using ClosestRayResultCallback::ClosestRayResultCallback;
+  const btCollisionObject* skip = nullptr;
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return p->m_clientObject != skip && ClosestRayResultCallback::needsCollision(p);
+  }
+};
+
+/// A world of static objects, asked once through Bullet and once through the box path.
+class RayWorld {
+ public:
+  RayWorld() : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &config_) {}
+  ~RayWorld() {
+    for (auto& o : objects_) world_.removeCollisionObject(o.get());
+  }
+  btCollisionObject* add(std::unique_ptr<btCollisionShape> shape, const btTransform& at) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(shape.get());
+    o->setWorldTransform(at);
+    world_.addCollisionObject(o.get());
+    shapes_.push_back(std::move(shape));
+    objects_.push_back(std::move(o));
+    return objects_.back().get();
+  }
+  Answer ask(const btVector3& from, const btVector3& to, bool boxPath, const btCollisionObject* skip = nullptr) {
+    Recorder cb(from, to);
+    cb.skip = skip;
+    if (boxPath) rayTest(world_, from, to, cb);
+    else world_.rayTest(from, to, cb);
+    return {cb.hasHit(), cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject};
+  }
+
+ private:
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btCollisionWorld world_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btCollisionObject>> objects_;
+};
+
+btTransform pose(btScalar yawDeg, btScalar pitchDeg, const btVector3& at) {
+  btQuaternion q;
+  q.setEulerZYX(0, yawDeg * SIMD_RADS_PER_DEG, pitchDeg * SIMD_RADS_PER_DEG);
+  return btTransform(q, at);
+}
+
+/// `along`: the segment from start to end, to compare where on it the two hits are.
+/// How near the segment comes to the box, sampled finely along it.
+btScalar closestApproach(const btVector3& half, const btTransform& at, const btVector3& from, const btVector3& to) {
+  btScalar best = BT_LARGE_FLOAT;
+  for (int i = 0; i <= 20000; ++i) {
+    btVector3 q = at.invXform(from.lerp(to, static_cast<btScalar>(i) / 20000)).absolute() - half;
+    best = std::min(best, btVector3(std::max<btScalar>(q.x(), 0), std::max<btScalar>(q.y(), 0), std::max<btScalar>(q.z(), 0)).length());
+  }
+  return best;
+}
+
+void expectSame(const Answer& bullet, const Answer& ours, const btVector3& along, const std::string& what,
+                bool normalToo = true) {
+  ASSERT_EQ(bullet.hit, ours.hit) << what;
+  if (!bullet.hit) return;
+  EXPECT_EQ(bullet.object, ours.object) << what;
+  // Bullet's cast stops once it is within a centimetre of the surface (ours lands on it), so its
+  // point lies that close to the face ours entered; at a grazing angle that is far along the ray,
+  // and its normal is the cast's estimate, loose near an edge.
+  const btScalar offFace = std::fabs((bullet.fraction - ours.fraction) * along.dot(ours.normal));
+  EXPECT_LT(offFace, 0.012) << what;
+  if (normalToo) {
+    EXPECT_GT(bullet.normal.normalized().dot(ours.normal), 0.95) << what;
+  }
+}
+
+TEST(BoxRay, FacesEdgesAndMissesAnswerAsBulletDoes) {
+  struct Case {
+    std::string what;
+    btVector3 from, to;
+    bool hit;
+    btScalar fraction;
+    btVector3 normal;
+  };
+  // A 4 x 2 x 6 box at (10, 1, 0).
+  const btVector3 half(2, 1, 3);
+  const btTransform box(btQuaternion::getIdentity(), btVector3(10, 1, 0));
+  const std::vector<Case> cases = {
+      {"straight down onto the top", {10, 11, 0}, {10, -9, 0}, true, 0.45f, {0, 1, 0}},
+      {"along +x into the near side", {0, 1, 0}, {20, 1, 0}, true, 0.4f, {-1, 0, 0}},
+      {"along -z into the far end", {10, 1, 13}, {10, 1, -7}, true, 0.5f, {0, 0, 1}},
+      {"slanted onto the top", {6, 5, 0}, {10, 1, 0}, true, 0.75f, {0, 1, 0}},
+      {"ends short of the box", {10, 11, 0}, {10, 3, 0}, false, 0, {}},
+      {"passes beside it", {13, 11, 0}, {13, -9, 0}, false, 0, {}},
+      {"parallel to a face, outside its slab", {0, 2.5f, 0}, {20, 2.5f, 0}, false, 0, {}},
+      {"points away", {10, 11, 0}, {10, 21, 0}, false, 0, {}},
+      {"starts inside", {10, 1, 0}, {10, 11, 0}, false, 0, {}},
+  };
+  RayWorld world;
+  world.add(std::make_unique<btBoxShape>(half), box);
+  for (const Case& c : cases) {
+    btScalar fraction = -1;
+    btVector3 normal(0, 0, 0);
+    bool hit = segmentEntersBox(half, box, c.from, c.to, fraction, normal);
+    ASSERT_EQ(hit, c.hit) << c.what;
+    if (hit) {
+      EXPECT_NEAR(fraction, c.fraction, 1e-5) << c.what;
+      EXPECT_NEAR(normal.distance(c.normal), 0, 1e-5) << c.what;
+    }
+    // Through the world, the inside start goes Bullet's own way: both answers must agree.
+    expectSame(world.ask(c.from, c.to, false), world.ask(c.from, c.to, true), c.to - c.from, c.what);
+  }
+}
+
+// Oracle: the segment sampled every millimetre or so. Bullet's cast is a second opinion only: it
+// stops within a centimetre of the surface, estimates its normal, and now and then takes a ray
+// that passes a box's edge (by up to decimetres) for a hit.
+TEST(BoxRay, TurnedBoxesAnswerExactlyAndAsBulletMostly) {
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<float> u(-1, 1);
+  int hits = 0, tested = 0, bulletDiffers = 0;
+  for (int b = 0; b < 20; ++b) {
+    const btVector3 half(0.5f + 2 * std::fabs(u(rng)), 0.3f + std::fabs(u(rng)), 0.5f + 3 * std::fabs(u(rng)));
+    const btTransform at = pose(180 * u(rng), 40 * u(rng), btVector3(5 * u(rng), 5 * u(rng), 5 * u(rng)));
+    RayWorld world;
+    world.add(std::make_unique<btBoxShape>(half), at);
+    for (int r = 0; r < 200; ++r) {
+      const std::string what = "box " + std::to_string(b) + " ray " + std::to_string(r);
+      btVector3 from = at.getOrigin() + btVector3(u(rng), u(rng), u(rng)).normalized() * 12;
+      btVector3 aim = at * btVector3(half.x() * 1.3f * u(rng), half.y() * 1.3f * u(rng), half.z() * 1.3f * u(rng));
+      btVector3 to = from + (aim - from) * 2;
+      btScalar f;
+      btVector3 n;
+      bool ours = segmentEntersBox(half, at, from, to, f, n);
+      int nearEdge = 0;
+      if (ours) {
+        btVector3 local = at.invXform(from.lerp(to, f));
+        int onFaces = 0, inside = 0;
+        for (int i = 0; i < 3; ++i) {
+          onFaces += std::fabs(std::fabs(local[i]) - half[i]) < 1e-3f;
+          inside += std::fabs(local[i]) <= half[i] + 1e-4f;
+          nearEdge += std::fabs(std::fabs(local[i]) - half[i]) < 0.1f;
+        }
+        ASSERT_EQ(inside, 3) << "the hit point lies on the box, " << what;
+        ASSERT_GE(onFaces, 1) << "the hit point lies on a face, " << what;
+        // Nothing of the box before it: it is where the segment enters.
+        ASSERT_GT(closestApproach(half, at, from, from.lerp(to, f - 1e-3f)), 0) << what;
+        // Within a hair of an edge either face is right; the normal is checked off the edges.
+        if (onFaces == 1) {
+          btVector3 face(0, 0, 0);
+          for (int i = 0; i < 3; ++i)
+            if (std::fabs(std::fabs(local[i]) - half[i]) < 1e-3f) face[i] = local[i] > 0 ? 1 : -1;
+          ASSERT_NEAR(n.distance(at.getBasis() * face), 0, 1e-4) << what;
+        }
+        ASSERT_LT(n.dot(to - from), 0) << what;
+      } else {
+        ASSERT_GT(closestApproach(half, at, from, to), 0) << what;
+      }
+      ++tested;
+      hits += ours;
+      Answer bullet = world.ask(from, to, false), through = world.ask(from, to, true);
+      ASSERT_EQ(through.hit, ours) << what;
+      if (!ours) {
+        bulletDiffers += bullet.hit;
+        continue;
+      }
+      EXPECT_EQ(through.fraction, f) << what;
+      EXPECT_EQ(through.normal, n) << what;
+      const btScalar offFace = std::fabs((bullet.fraction - f) * (to - from).dot(n));
+      bulletDiffers += !bullet.hit || offFace > 0.012 || (nearEdge < 2 && bullet.normal.normalized().dot(n) < 0.95);
+    }
+  }
+  EXPECT_EQ(tested, 4000);
+  EXPECT_GT(hits, tested / 4);  // the rays aim at and around the box: many hit, many miss
+  EXPECT_LT(bulletDiffers, tested / 50);
+}
+
+TEST(BoxRay, MixedWorldGivesTheSameClosestObjectAndHonoursTheFilter) {
+  RayWorld world;
+  world.add(std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50)), pose(0, 0, {0, -0.5f, 0}));
+  auto* tall = world.add(std::make_unique<btBoxShape>(btVector3(1, 3, 1)), pose(30, 0, {0, 3, 0}));
+  world.add(std::make_unique<btSphereShape>(1.5f), pose(0, 0, {4, 2, 0}));
+  auto compound = std::make_unique<btCompoundShape>();
+  auto part = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+  compound->addChildShape(pose(0, 0, {0, 1, 0}), part.get());
+  world.add(std::move(compound), pose(45, 0, {-4, 0, 0}));
+  for (int i = 0; i < 41; ++i) {
+    btVector3 from(-8 + 0.4f * static_cast<float>(i), 10, 0.3f), to = from - btVector3(0, 20, 0);
+    std::string what = "ray at x " + std::to_string(from.x());
+    expectSame(world.ask(from, to, false), world.ask(from, to, true), to - from, what);
+    // A callback that refuses the tall box sees through it in both.
+    expectSame(world.ask(from, to, false, tall), world.ask(from, to, true, tall), to - from, what + " without the tall box");
+  }
+}
+
+}  // namespace
+}  // namespace mp::test
