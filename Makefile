@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: setup configure build play test asan bench clean
+.PHONY: setup configure build play test asan bench reliability clean
 
 setup:
 	@scripts/setup
@@ -28,6 +28,11 @@ bench: build
 	@scripts/setup bench
 	@$(BUILD)/bench/mp_bench --benchmark_filter=-Peer/
 	@bench/peer/run --build $(BUILD)
+
+# The long forms of the reliability tests, the whole suite under the sanitizers and the fuzz targets
+# (scripts/reliability says what each runs).
+reliability: setup
+	@scripts/reliability
 
 clean:
 	@rm -rf build
