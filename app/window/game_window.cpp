@@ -117,6 +117,7 @@ ImFont* addFont(const char* path, float size) {
 struct GameWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
+  bool stayHidden = false;
   SDL_AudioDeviceID audio = 0;
   int audioRate = 44100;
   double audioCarry = 0;
@@ -291,8 +292,10 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+  // Shown once a scene is attached: a player (or a script) sees the game, not a blank window
+  // while the first scene loads.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  m.stayHidden = o.hidden;
   m.window = SDL_CreateWindow("Motor Pool", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (!m.window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -350,6 +353,7 @@ void GameWindow::attach(Engine& engine, InputFeed& feed) {
   if (engine.settings().screenWidth != static_cast<float>(w) || engine.settings().screenHeight != static_cast<float>(h))
     feed.screenSize(w, h);
   engine.setDrawHook([&m] { m.draw(); });
+  if (!m.stayHidden) SDL_ShowWindow(m.window);
 }
 
 bool GameWindow::pollEvents() {

@@ -31,7 +31,7 @@ class GameWindow {
   /// OpenGL 3.3.
   bool open(const WindowOptions& options, std::string& error);
   /// Draws `engine`'s scenes in its draw step and feeds input through `feed` from now on; the
-  /// window's size becomes the engine's screen size.
+  /// window's size becomes the engine's screen size, and the window shows.
   void attach(Engine& engine, InputFeed& feed);
   /// Handles the window's pending events; false once the player closed the window.
   bool pollEvents();

@@ -59,6 +59,8 @@ std::string shellQuote(const std::string& s) {
 
 const std::string kExe = MP_MOTORPOOL_EXE;
 const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/window";
+/// Waits for the game's window before a script's first action (a busy machine boots slowly).
+const std::string kUntilShown = "xdotool search --sync --onlyvisible --name 'Motor Pool' >/dev/null; ";
 
 /// A scratch folder per test, gone afterwards.
 class WindowTest : public ::testing::Test {
@@ -323,7 +325,7 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press the button with";
   std::string after = (dir_ / "after.png").string();
   Outcome r2 = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 2 --screenshot-at 1.8 " +
-                    shellQuote(after) + " & p=$!; sleep 0.8; xdotool mousemove 1160 60 click 1; wait $p");
+                    shellQuote(after) + " & p=$!; " + kUntilShown + "sleep 0.6; xdotool mousemove 1160 60 click 1; wait $p");
   SKIP_IF_NO_GL(r2);
   ASSERT_EQ(r2.status, 0) << r2.output;
   EXPECT_NE(r2.output.find("log info: current settings: 5"), std::string::npos) << r2.output;
@@ -340,7 +342,7 @@ class ReplayTest : public WindowTest {
                        const std::vector<std::string>& recorded = {}) {
     if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to play with";
     std::string rec = (dir_ / "run.rec").string();
-    Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + actions + "; wait $p");
+    Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + kUntilShown + actions + "; wait $p");
     SKIP_IF_NO_GL(r);
     ASSERT_EQ(r.status, 0) << r.output;
     for (const auto& line : expect) EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << line << "\n" << r.output;
@@ -357,7 +359,7 @@ class ReplayTest : public WindowTest {
 TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
   // Untick the toggle, drag the slider to its middle, press the button, tap a key.
   recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 2.6",
-                  "sleep 0.8; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
+                  "sleep 0.6; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
                   "sleep 0.15; xdotool mousemove 760 262; sleep 0.1; xdotool mousemove 640 260; sleep 0.15; "
                   "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i",
                   {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"});
@@ -366,7 +368,7 @@ TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
   // Press the briefing's start button, drive on with W and D, hold the on-screen pedal, pause.
   recordAndReplay("--scene 'Day 1' --exit-after 3.4",
-                  "sleep 0.8; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
+                  "sleep 0.6; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
                   "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
                   "mousedown 1; sleep 0.3; xdotool mouseup 1; xdotool key Escape",
                   {"scene: Day 1"}, {"\ncar 1 0 0\n", "\ncar 0 1 0\n", "\npause\n"});
