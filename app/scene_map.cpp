@@ -3,7 +3,9 @@
 #include "mission/check_point.h"
 #include "mission/gate_opening.h"
 #include "mission/remove_parker_visiblilty.h"
+#include "platform/camera.h"
 #include "platform/collider.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 
 #include <algorithm>
@@ -93,6 +95,17 @@ SceneMap SceneMap::capture(const GameObject* self, double groundY) {
     if (lo.y > groundY + 2.5) continue;  // overhead: a vehicle passes under it
     if (closedGate(o)) continue;
     map.obstacles.push_back(outline(*c));
+  }
+  // Flat boxes drawn on the ground layer: the roads and yards a player sees.
+  int groundLayer = Layers::nameToLayer("Ground");
+  for (Component* comp : e.findObjectsOfType(*Types::of<Renderer>())) {
+    auto* r = static_cast<Renderer*>(comp);
+    if (r->shape != Renderer::Shape::Box || r->gameObject().layer() != groundLayer) continue;
+    Vec3 scale = r->transform().lossyScale();
+    Vec3 size = r->size * scale;
+    if (size.y > 0.2f || size.x > 300 || size.z > 300) continue;  // not paint: the ground itself
+    Vec3 c = r->transform().transformPoint(r->offset);
+    map.surfaces.push_back({{{c.x, c.z}, {size.x / 2, size.z / 2}, yawOf(r->transform().rotation())}, r->color});
   }
   return map;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/route_planner.h"
+#include "platform/math.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ class SceneMap {
   std::vector<MapShape> obstacles;
   std::vector<MapShape> spots;        ///< parking spots, active or not
   std::vector<MapShape> checkpoints;  ///< checkpoint triggers, active or not
+  /// Painted ground (roads, aprons) for the picture, with its colour.
+  struct Surface {
+    Box2 box;
+    Color color;
+  };
+  std::vector<Surface> surfaces;
 
   /// Puts the obstacles into a planner limited to `lo`..`hi` (within the ground).
   void fill(RoutePlanner& planner, Vec2d lo, Vec2d hi) const;

@@ -64,6 +64,12 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
   o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(W) << "\" height=\"" << num(H + 40)
     << "\" viewBox=\"0 0 " << num(W) << " " << num(H + 40) << "\">\n";
   o << "<rect x=\"0\" y=\"0\" width=\"" << num(W) << "\" height=\"" << num(H) << "\" fill=\"#6b7f4c\"/>\n";
+  for (auto& s : map.surfaces) {
+    char fill[48];
+    std::snprintf(fill, sizeof fill, "fill:rgb(%d,%d,%d)", static_cast<int>(s.color.r * 255), static_cast<int>(s.color.g * 255),
+                  static_cast<int>(s.color.b * 255));
+    o << polygon(s.box, fill, "");
+  }
   for (auto& s : map.obstacles) {
     if (s.round)
       o << "<circle cx=\"" << X(s.box.center.x) << "\" cy=\"" << Y(s.box.center.y) << "\" r=\"" << num(s.radius * scale)
