@@ -73,7 +73,8 @@ bool parseJson(const std::string& text, json& out, std::string& error) {
   try {
     out = json::parse(text, nullptr, true, true);
     return true;
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax: a number too large for a double (1e400) is refused as out of range.
     error = e.what();
     return false;
   }

@@ -106,6 +106,23 @@ TEST_F(HostileContent, NestingOfAHundredThousandLevelsIsRefusedWithAClearError) 
   EXPECT_NE(errors[0].find("nesting deeper than"), std::string::npos) << errors[0];
 }
 
+// Found by fuzzing the loader: the parser refuses such numbers with a different kind of error.
+TEST_F(HostileContent, NumbersBeyondTheRangeOfADoubleAreRefusedWithAnError) {
+  for (const char* number : {"1e400", "-1e400", "1E99999", "123456789012345678901234567890e300"}) {
+    SCOPED_TRACE(number);
+    ContentDir content(std::string(R"({"objects": [{"name": "A", "position": [)") + number + ", 0, 0]}]}");
+    content.addTemplate("T", std::string(R"({"object": {"name": "T", "scale": [1, )") + number + ", 1]}}");
+    auto errors = loadScene(content.path());
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
+    ContentDir placing(R"({"objects": [{"template": "T"}]})");
+    placing.addTemplate("T", std::string(R"({"object": {"name": "T", "scale": [1, )") + number + ", 1]}}");
+    errors = loadScene(placing.path());
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_NE(errors[0].find("templates/T.json"), std::string::npos) << errors[0];
+  }
+}
+
 TEST_F(HostileContent, CommentsWithBracketsOrQuotesDoNotCountAsNesting) {
   ContentDir content("// [[[[ \" {{{{\n/* [[[[[[[[ \" */\n" + std::string(R"({"objects": [{"name": "a /* [ */ // ["}]})") +
                      "\n// " + repeat("[", 1000) + "\n");
