@@ -20,7 +20,12 @@ namespace mp {
 bool windowAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wl && *wl);
+  if (!(x && *x) && !(wl && *wl)) return false;
+  // A display named but not there (a stale DISPLAY over ssh) is no display.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
 }
 
 int runPlay(const CommonOptions& common, const PlayOptions& options) {

@@ -335,6 +335,22 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   EXPECT_TRUE(near(shade, lit, 12)) << "still a shadow at the lowest quality: " << show(shade) << " vs " << show(lit);
 }
 
+TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press F1 with";
+  std::string png = (dir_ / "inspector.png").string();
+  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1.6 --screenshot-at 1.4 " +
+                   shellQuote(png) + " & p=$!; " + kUntilShown + "sleep 0.3; xdotool mousemove 900 500 key F1; wait $p");
+  SKIP_IF_NO_GL(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Shot s;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  // Its dark panel lies where the ground showed, with its object tree in light text; the game
+  // still draws beside it.
+  EXPECT_GT(s.count(100, 300, 400, 600, [](Rgb p) { return p.r < 50 && p.g < 50 && p.b < 50; }), 30000);
+  EXPECT_GT(s.count(20, 100, 300, 500, [](Rgb p) { return p.r > 180 && p.g > 180 && p.b > 180; }), 200);
+  EXPECT_GT(s.count(700, 500, 1000, 600, [](Rgb p) { return p.g > 120 && p.r < 80; }), 20000);
+}
+
 /// Plays with `actions` (xdotool commands) while recording, then replays the recording headless.
 class ReplayTest : public WindowTest {
  protected:
