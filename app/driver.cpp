@@ -125,7 +125,6 @@ void Driver::frame() {
     target_ = {};
     route_.clear();
     phase_ = Phase::Idle;
-    attempts_ = 0;
     // The vehicle as a planner needs it, from its own body, wheels and steering.
     Collider* body = bodyOf(*car);
     Vec3 scale = car->transform().lossyScale();
@@ -175,11 +174,9 @@ void Driver::frame() {
   }
   bool newTarget = !target_.valid || t.checkpoint != target_.checkpoint || t.name != target_.name;
   target_ = t;
-  activity_ = std::string(t.park ? "park " : "cross ") + car->gameObject().name() + (t.park ? " at " : " at ") + t.name;
-  if (newTarget) {
-    route_.clear();
-    attempts_ = 0;
-  }
+  activity_ = t.park ? "park " + car->gameObject().name() + " at " + t.name
+                     : "take " + car->gameObject().name() + " through " + t.name;
+  if (newTarget) route_.clear();
   if (phase_ == Phase::Holding) {
     if (checkersInside()) {
       Input::setCarControls({0, 0, 1});
@@ -259,7 +256,6 @@ bool Driver::planRoute() {
   CarController* car = car_.get();
   if (!car) return false;
   ++plans_;
-  ++attempts_;
   Pose2 start = poseOf(*car);
   double groundY = SceneMap::groundBelow(car->transform().position());
   SceneMap map = SceneMap::capture(&car->gameObject(), groundY);

@@ -95,7 +95,6 @@ class Driver {
   double stuckFor_ = 0;
   double nextWorldCheck_ = 0;
   std::vector<Vec2d> plannedObstacles_;
-  int attempts_ = 0;
   double nextPlanTime_ = 0;
 
   std::vector<Sample> trail_;
