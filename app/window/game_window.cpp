@@ -287,6 +287,11 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
     error = std::string("no display for the window: ") + SDL_GetError();
     return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!o.hidden && !(driver && (std::string(driver) == "x11" || std::string(driver) == "wayland"))) {
+    error = std::string("no display for the window (SDL found only its '") + (driver ? driver : "?") + "' driver)";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

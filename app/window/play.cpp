@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace mp {
 
@@ -24,7 +25,12 @@ bool windowAvailable() {
   // A display named but not there (a stale DISPLAY over ssh) is no display.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (ok) {
+    // SDL falls back to its off-screen driver when no display answers: that is no window to play in.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    ok = driver && (std::string(driver) == "x11" || std::string(driver) == "wayland");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   return ok;
 }
 
