@@ -325,7 +325,8 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the inspector opens where it always does; no file left behind
   ImFont* small = addFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15);
-  ImFont* big = addFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 40);
+  // Baked large: labels are drawn up to the size of a title, and a scaled-up bitmap blurs.
+  ImFont* big = addFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 64);
   if (small) io.FontDefault = small;
   UiPainter::setFont(big);
   ImGui::StyleColorsDark();
