@@ -32,6 +32,11 @@ class Day1 : public MissionRun {
   bool shown(const std::string& path) { return find(path)->activeInHierarchy(); }
   GameManager& gm() { return *GameManager::instance; }
   ObjectivesHandler& handler() { return *ObjectivesHandler::instance; }
+  bool playing(const std::string& clip) {
+    for (const Voice& v : engine->service<AudioMixer>().voices())
+      if (v.clip && v.clip->name() == clip && !v.done) return true;
+    return false;
+  }
 };
 
 TEST_F(Day1, TheStatementShowsOneFrameAfterSceneStartWithTheGameFrozen) {
@@ -89,6 +94,7 @@ TEST_F(Day1, TheFirstMissionIsWonByDrivingOntoTheBay) {
   EXPECT_EQ(engine->timeScale(), 0);
   EXPECT_EQ(eventCount("level_completed_Success_0"), 1);
   EXPECT_EQ(adCount("ShowMediumBanner"), 1);
+  EXPECT_TRUE(playing("mission_success"));
 }
 
 TEST_F(Day1, PauseFreezesAndResumeWaitsThreeRealSecondsBehindTheLoadingOverlay) {
@@ -196,8 +202,10 @@ TEST_F(Day1, FailureSilencesTheListenerUntilTheNextMissionStartAndTimesUp1Leaves
   EXPECT_EQ(engine->timeScale(), 0);
   EXPECT_EQ(adCount("ShowMediumBanner"), 1);
   EXPECT_EQ(eventCount("level_failed_Failed_0"), 1);
+  EXPECT_FALSE(playing("mission_failed")) << "the second time-up failure has no sound";
   gm().OnFailed();
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0);
+  EXPECT_FLOAT_EQ(AudioListener::volume(), 0) << "so the failure clip, started after it, is not heard";
+  EXPECT_TRUE(playing("mission_failed"));
   EXPECT_EQ(eventCount("level_failed_Failed_0"), 2);
   click("Canvas/FailPanel/RestartButton");
   Ref<GameManager> before = GameManager::instance;
