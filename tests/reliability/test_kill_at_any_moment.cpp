@@ -133,8 +133,9 @@ TEST(KillAtAnyMoment, EveryAcknowledgedWriteSurvivesSigkillAndTheFilePassesItsIn
     SCOPED_TRACE("trial " + std::to_string(t) + " (seed " + std::to_string(baseSeed) + ")");
     const uint64_t seed = moments();
     const bool sync = t % 4 == 3;
-    // Mostly early kills, where opening, recovery and the first commits happen, then a long tail.
-    const auto delay = std::chrono::microseconds(moments() % 4 == 0 ? moments() % 40'000 : moments() % 4'000);
+    // A quarter early, while the child opens the store (and recovers the log the last kill left),
+    // the rest anywhere in a stretch of a few hundred commits and their checkpoints.
+    const auto delay = std::chrono::microseconds(moments() % 4 == 0 ? moments() % 4'000 : moments() % 30'000);
 
     int ack[2];
     ASSERT_EQ(pipe(ack), 0);
