@@ -191,7 +191,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
         double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
         std::string line = "level " + std::to_string(L) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
                            "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
-                           " s  " + driver.activity();
+                           " s  " + (final ? r.result : driver.activity());
         if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
         else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
         lastActivity = driver.activity();
