@@ -196,7 +196,7 @@ TEST_F(WindowTest, MenuWidgetsAreDrawnAtTheirRects) {
   ASSERT_EQ(r.status, 0) << r.output;
   Shot s;
   ASSERT_TRUE(s.load(png)) << r.output;
-  EXPECT_TRUE(near(s.at(100, 650), {38, 51, 38}, 8)) << "background " << show(s.at(100, 650));
+  EXPECT_TRUE(near(s.at(1200, 650), {38, 51, 38}, 8)) << "background " << show(s.at(1200, 650));
   EXPECT_TRUE(near(s.at(490, 470), {153, 38, 26}, 12)) << "button " << show(s.at(490, 470));
   // Title in yellow, the button's caption in white, the slider's knob at its value (1: the right
   // end), the toggle's box ticked.
@@ -373,12 +373,16 @@ class ReplayTest : public WindowTest {
 };
 
 TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
-  // Untick the toggle, drag the slider to its middle, press the button, tap a key.
+  // Untick the toggle, drag the slider to its middle, press the button, tap a key, push the
+  // joystick to the right.
   recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 2.6",
                   "sleep 0.6; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
                   "sleep 0.15; xdotool mousemove 760 262; sleep 0.1; xdotool mousemove 640 260; sleep 0.15; "
-                  "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i",
-                  {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"});
+                  "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i; "
+                  "xdotool mousemove 150 570 mousedown 1; sleep 0.1; xdotool mousemove 400 570; sleep 0.15; "
+                  "xdotool mouseup 1",
+                  {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"},
+                  {"\nslide 0 0.5\n", "\ndown I\n", "\naxis Horizontal 1\n", "\naxis Horizontal 0\n"});
 }
 
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
