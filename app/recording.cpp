@@ -103,6 +103,8 @@ void InputFeed::timeScale(double s) {
 
 void InputFeed::frame(Engine& engine, double dt) {
   line("frame " + exactNumber(dt));
+  // On disk before the frame runs: a run that crashes leaves a recording that leads up to it.
+  if (file_) std::fflush(file_);
   engine.frame(dt);
 }
 

@@ -124,6 +124,12 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
       if (System::quitRequested()) break;
       if (options.exitAfter >= 0 && engine.unscaledTime() >= options.exitAfter) break;
     }
+    for (; nextShot < shots.size(); ++nextShot) {
+      std::fprintf(stderr, "motorpool play: no screenshot %s: the run ended at %s s, before %s s\n",
+                   shots[nextShot].second.c_str(), exactNumber(engine.unscaledTime()).c_str(),
+                   exactNumber(shots[nextShot].first).c_str());
+      status = 1;
+    }
     std::string state = finalState(engine, *store);
     std::printf("played %lld frames, %s s\n%s", static_cast<long long>(engine.frameCount()),
                 exactNumber(engine.unscaledTime()).c_str(), state.c_str());
