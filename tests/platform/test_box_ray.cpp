@@ -69,17 +69,23 @@ btTransform pose(btScalar yawDeg, btScalar pitchDeg, const btVector3& at) {
   return btTransform(q, at);
 }
 
-/// `along`: the segment from start to end, to compare where on it the two hits are.
-/// How near the segment comes to the box, sampled finely along it.
+/// How near the segment comes to the box. The distance to a box is convex along a segment, so a
+/// ternary search finds its least value without any slab arithmetic of the code under test.
 btScalar closestApproach(const btVector3& half, const btTransform& at, const btVector3& from, const btVector3& to) {
-  btScalar best = BT_LARGE_FLOAT;
-  for (int i = 0; i <= 20000; ++i) {
-    btVector3 q = at.invXform(from.lerp(to, static_cast<btScalar>(i) / 20000)).absolute() - half;
-    best = std::min(best, btVector3(std::max<btScalar>(q.x(), 0), std::max<btScalar>(q.y(), 0), std::max<btScalar>(q.z(), 0)).length());
+  auto distance = [&](btScalar t) {
+    btVector3 q = at.invXform(from.lerp(to, t)).absolute() - half;
+    return btVector3(std::max<btScalar>(q.x(), 0), std::max<btScalar>(q.y(), 0), std::max<btScalar>(q.z(), 0)).length();
+  };
+  btScalar lo = 0, hi = 1;
+  for (int i = 0; i < 100; ++i) {
+    btScalar a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+    if (distance(a) < distance(b)) hi = b;
+    else lo = a;
   }
-  return best;
+  return std::min({distance(0), distance(1), distance((lo + hi) / 2)});
 }
 
+/// `along`: the segment from start to end, to compare where on it the two hits are.
 void expectSame(const Answer& bullet, const Answer& ours, const btVector3& along, const std::string& what,
                 bool normalToo = true) {
   ASSERT_EQ(bullet.hit, ours.hit) << what;
@@ -133,7 +139,7 @@ TEST(BoxRay, FacesEdgesAndMissesAnswerAsBulletDoes) {
   }
 }
 
-// Oracle: the segment sampled every millimetre or so. Bullet's cast is a second opinion only: it
+// Oracle: the closest approach of each segment to its box. Bullet's cast is a second opinion only: it
 // stops within a centimetre of the surface, estimates its normal, and now and then takes a ray
 // that passes a box's edge (by up to decimetres) for a hit.
 TEST(BoxRay, TurnedBoxesAnswerExactlyAndAsBulletMostly) {
