@@ -6,30 +6,30 @@ namespace mp {
 
 namespace {
 
-bool bound(const Button& b, std::string_view operation, const Value* argument) {
-  std::string_view type, op = operation;
+/// Buttons bound to "Type.Operation" (or to "Operation" of any class), with the argument when given.
+std::vector<Button*> boundTo(std::string_view operation, const Value* argument) {
+  const TypeInfo* type = nullptr;
+  std::string_view op = operation;
   if (size_t dot = operation.find('.'); dot != std::string_view::npos) {
-    type = operation.substr(0, dot);
+    type = Types::find(operation.substr(0, dot));
+    if (!type) return {};
     op = operation.substr(dot + 1);
   }
-  for (const UiBinding& bind : b.onClick) {
-    if (bind.operation != op) continue;
-    if (!type.empty() && (!bind.target || bind.target->type().name != type)) continue;
-    if (!argument) return true;
-    const Value& a = bind.argument;
-    if (argument->isNumber() && a.isNumber() && argument->asNumber() == a.asNumber()) return true;
-    if (argument->kind() == Value::Kind::Text && a.kind() == Value::Kind::Text && argument->asText() == a.asText())
-      return true;
+  std::function<bool(const Value&)> matches;
+  if (argument) {
+    matches = [argument](const Value& a) {
+      if (argument->isNumber() && a.isNumber()) return argument->asNumber() == a.asNumber();
+      return argument->kind() == Value::Kind::Text && a.kind() == Value::Kind::Text && argument->asText() == a.asText();
+    };
   }
-  return false;
+  return UI::buttonsBoundTo(type, op, matches);
 }
 
 }  // namespace
 
 Button* ButtonPress::find(std::string_view operation, const Value* argument, std::string* why) {
   if (why) why->clear();
-  for (Button* b : UI::allButtons()) {
-    if (!bound(*b, operation, argument)) continue;
+  for (Button* b : boundTo(operation, argument)) {
     std::string reason = UI::whyNotClickable(*b);
     if (reason.empty()) return b;
     if (why) *why += (why->empty() ? "" : "; ") + b->gameObject().path() + ": " + reason;
@@ -43,9 +43,7 @@ bool ButtonPress::press(std::string_view operation, const Value* argument) {
 }
 
 bool ButtonPress::exists(std::string_view operation, const Value* argument) {
-  for (Button* b : UI::allButtons())
-    if (bound(*b, operation, argument)) return true;
-  return false;
+  return !boundTo(operation, argument).empty();
 }
 
 }  // namespace mp

@@ -936,23 +936,18 @@ void FileRun::press(const Command& c) {
   if (!type.hasOperation(opName)) fail(typeName + " has no operation " + q(opName));
   std::optional<Value> arg;
   if (c.args.size() == 2) arg = argValue(c.args[1]);
+  std::function<bool(const Value&)> argMatches;
+  if (arg) {
+    argMatches = [&](const Value& bound) {
+      Condition eq;
+      eq.op = "==";
+      eq.operand = {c.args[1]};
+      std::string ignored;
+      return compare(bound, eq, false, ignored);
+    };
+  }
   std::vector<std::string> reasons;
-  for (Button* b : UI::allButtons()) {
-    bool bound = false;
-    for (const UiBinding& bind : b->onClick) {
-      Component* target = bind.target.get();
-      if (!target || !target->type().isA(&type) || bind.operation != opName) continue;
-      if (arg) {
-        Condition eq;
-        eq.op = "==";
-        eq.operand = {c.args[1]};
-        std::string ignored;
-        if (!compare(bind.argument, eq, false, ignored)) continue;
-      }
-      bound = true;
-      break;
-    }
-    if (!bound) continue;
+  for (Button* b : UI::buttonsBoundTo(&type, opName, argMatches)) {
     std::string why = UI::whyNotClickable(*b);
     if (why.empty()) {
       UI::click(*b);

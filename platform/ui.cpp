@@ -249,6 +249,21 @@ void UI::setToggle(Toggle& t, bool on) {
   for (auto& bind : bindings) run(bind, Value::boolean(on));
 }
 
+std::vector<Button*> UI::buttonsBoundTo(const TypeInfo* type, std::string_view operation,
+                                        const std::function<bool(const Value&)>& argumentMatches) {
+  std::vector<Button*> out;
+  for (Button* b : allButtons()) {
+    for (const UiBinding& bind : b->onClick) {
+      Component* target = bind.target.get();
+      if (!target || bind.operation != operation || (type && !target->type().isA(type))) continue;
+      if (argumentMatches && !argumentMatches(bind.argument)) continue;
+      out.push_back(b);
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<Button*> UI::allButtons() {
   std::vector<Button*> out;
   for (Component* c : Engine::current().findObjectsOfType(*Types::of<Button>(), true))

@@ -8,7 +8,9 @@
 
 #include "platform/component.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mp {
@@ -142,6 +144,12 @@ class UI {
   static bool run(const UiBinding& b, const Value& dynamicArg);
   /// Buttons in the loaded scenes, in hierarchy order (inactive ones included).
   static std::vector<Button*> allButtons();
+  /// Buttons, in hierarchy order and clickable or not, one of whose click bindings calls
+  /// `operation` of a component of class `type` (or of a subclass; any class when null) and, when
+  /// `argumentMatches` is given, with a bound argument it accepts. This is how a player's press is
+  /// found by what it does rather than by where the button sits.
+  static std::vector<Button*> buttonsBoundTo(const TypeInfo* type, std::string_view operation,
+                                             const std::function<bool(const Value&)>& argumentMatches = {});
 };
 
 }  // namespace mp
