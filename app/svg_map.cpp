@@ -49,6 +49,7 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
   if (lo.x > hi.x) lo = map.lo, hi = map.hi;
   lo -= Vec2d(25), hi += Vec2d(25);
   lo = glm::max(lo, map.lo), hi = glm::min(hi, map.hi);
+  constexpr int kLegend = 58;
   double scale = std::min(4.0, 1400.0 / std::max(1.0, std::max(hi.x - lo.x, hi.y - lo.y)));
   double W = (hi.x - lo.x) * scale, H = (hi.y - lo.y) * scale;
   auto X = [&](double x) { return num((x - lo.x) * scale); };
@@ -61,8 +62,8 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
     return s + "\" style=\"" + style + "\"><title>" + escape(name) + "</title></polygon>\n";
   };
   std::ostringstream o;
-  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(W) << "\" height=\"" << num(H + 40)
-    << "\" viewBox=\"0 0 " << num(W) << " " << num(H + 40) << "\">\n";
+  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(W) << "\" height=\"" << num(H + kLegend)
+    << "\" viewBox=\"0 0 " << num(W) << " " << num(H + kLegend) << "\">\n";
   o << "<rect x=\"0\" y=\"0\" width=\"" << num(W) << "\" height=\"" << num(H) << "\" fill=\"#6b7f4c\"/>\n";
   for (auto& s : map.surfaces) {
     char fill[48];
@@ -93,10 +94,13 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
   for (size_t i = 0; i < route.size(); ++i)
     if (i == 0 || route[i].vehicle != route[i - 1].vehicle)
       o << "<circle cx=\"" << X(route[i].pos.x) << "\" cy=\"" << Y(route[i].pos.y) << "\" r=\"4\" fill=\"white\" stroke=\"black\"/>\n";
-  o << "<rect x=\"0\" y=\"" << num(H) << "\" width=\"" << num(W) << "\" height=\"40\" fill=\"#222\"/>\n";
-  o << "<text x=\"8\" y=\"" << num(H + 26) << "\" font-family=\"sans-serif\" font-size=\"16\" fill=\"white\">"
-    << escape(title) << " | route: blue slow, red " << num(top) << " km/h | yellow: spots, green: checkpoints, "
-    << "white dot: where a vehicle started | north up, " << num(scale) << " px per metre</text>\n";
+  // The legend on two lines, so that it fits the width of a small level too.
+  o << "<rect x=\"0\" y=\"" << num(H) << "\" width=\"" << num(W) << "\" height=\"" << kLegend << "\" fill=\"#222\"/>\n";
+  o << "<text x=\"8\" y=\"" << num(H + 22) << "\" font-family=\"sans-serif\" font-size=\"15\" fill=\"white\">"
+    << escape(title) << " | route: blue slow, red " << num(top) << " km/h</text>\n";
+  o << "<text x=\"8\" y=\"" << num(H + 46) << "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#ddd\">"
+    << "yellow: spots | green: checkpoints | white dot: where a vehicle started | north up, " << num(scale)
+    << " px per metre</text>\n";
   o << "</svg>\n";
   return o.str();
 }
