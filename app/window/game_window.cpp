@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -287,8 +288,16 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
     error = std::string("no display for the window: ") + SDL_GetError();
     return false;
   }
+  auto real = [](const char* d) { return d && (std::string(d) == "x11" || std::string(d) == "wayland"); };
+  // A busy display server can turn a connection away once; SDL then falls back to its off-screen
+  // driver. A few more tries before giving up on the display.
+  for (int attempt = 0; attempt < 3 && !real(SDL_GetCurrentVideoDriver()) && std::getenv("DISPLAY"); ++attempt) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Delay(200);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) break;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!o.hidden && !(driver && (std::string(driver) == "x11" || std::string(driver) == "wayland"))) {
+  if (!o.hidden && !real(driver)) {
     error = std::string("no display for the window (SDL found only its '") + (driver ? driver : "?") + "' driver)";
     return false;
   }
