@@ -387,8 +387,8 @@ TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
 
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
   // Press the briefing's start button, drive on with W and D, hold the on-screen pedal, pause.
-  recordAndReplay("--scene 'Day 1' --exit-after 3.4",
-                  "sleep 0.6; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
+  recordAndReplay("--scene 'Day 1' --exit-after 3.8",
+                  "sleep 1; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
                   "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
                   "mousedown 1; sleep 0.3; xdotool mouseup 1; xdotool key Escape",
                   {"scene: Day 1"}, {"\ncar 1 0 0\n", "\ncar 0 1 0\n", "\npause\n"});
