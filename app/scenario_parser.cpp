@@ -169,9 +169,12 @@ std::string parseCommand(const Tokens& tokens, Command& c) {
   c.args.assign(tokens.begin() + 1, tokens.end());
   const std::string& v = c.verb;
   const auto& a = c.args;
+  // Up to 2^53, the whole numbers a double holds exactly; beyond, the runner's conversion to a
+  // count or a seed would be undefined.
   auto whole = [&](size_t k, const char* what) -> std::string {
     if (k >= a.size() || (!(a[k].text.size() > 1 && a[k].text[0] == '$') &&
-                          (a[k].quoted || !isWholeNumber(a[k].text) || a[k].text[0] == '-')))
+                          (a[k].quoted || !isWholeNumber(a[k].text) || a[k].text[0] == '-' ||
+                           !(*parseNumber(a[k].text) <= 9007199254740992.0))))
       return quoteWord(v) + " takes " + what;
     return {};
   };

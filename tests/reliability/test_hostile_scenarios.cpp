@@ -35,5 +35,25 @@ TEST(HostileScenarios, CountsPastTheRangeOfAnIntegerAreRefused) {
   }
 }
 
+TEST(HostileScenarios, FrameCountsAndSeedsPastWhatADoubleHoldsExactlyAreRefused) {
+  struct Case {
+    std::string text;
+    bool parses;
+  };
+  const std::vector<Case> cases = {
+      {"frames 9007199254740992", true},
+      {"seed 9007199254740992", true},
+      {"frames 99999999999999999999999", false},
+      {"seed 99999999999999999999999", false},
+      {"seed 18446744073709551616", false},
+      {"frames " + std::string(400, '9'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto r = scenario::parseScenario(c.text + "\n");
+    EXPECT_EQ(r.error.empty(), c.parses) << r.error;
+  }
+}
+
 }  // namespace
 }  // namespace mp
