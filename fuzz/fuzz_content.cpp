@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the content loader as a scene file that is also the template "Fuzz"
 // (a scene reads "objects", a template "object"), in a content folder holding the shipped templates
 // and clips. Every input runs in a fresh engine, so nothing one input loads is seen by the next.
+// Built a second time with MP_FUZZ_FRAMES (fuzz_content_play), a scene that loads is also played
+// for that many frames, so that game code meets the field values hostile content gives it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mp::EngineSettings settings;
   settings.contentDir = gDir;
   mp::Engine engine(settings, nullptr);
-  engine.loadNow("Fuzz");
+  bool loaded = engine.loadNow("Fuzz").empty();
+#ifdef MP_FUZZ_FRAMES
+  for (int i = 0; loaded && i < MP_FUZZ_FRAMES; ++i) engine.frame();
+#else
+  (void)loaded;
+#endif
   mp::Log::clearCapture();  // the capture would grow with every input
   return 0;
 }
