@@ -357,13 +357,17 @@ TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
 /// Plays with `actions` (xdotool commands) while recording, then replays the recording headless.
 class ReplayTest : public WindowTest {
  protected:
-  void recordAndReplay(const std::string& options, const std::string& actions, const std::vector<std::string>& expect,
-                       const std::vector<std::string>& recorded = {}) {
-    if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to play with";
+  /// The recording, for more checks.
+  std::string recordAndReplay(const std::string& options, const std::string& actions,
+                              const std::vector<std::string>& expect, const std::vector<std::string>& recorded = {}) {
+    if (!onPath("xdotool")) {
+      skipped_ = true;
+      return {};
+    }
     std::string rec = (dir_ / "run.rec").string();
     Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + kUntilShown + actions + "; wait $p");
-    SKIP_IF_NO_GL(r);
-    ASSERT_EQ(r.status, 0) << r.output;
+    if (skipped_) return {};
+    EXPECT_EQ(r.status, 0) << r.output;
     for (const auto& line : expect) EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << line << "\n" << r.output;
     std::ifstream in(rec);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -372,6 +376,7 @@ class ReplayTest : public WindowTest {
     Outcome replay = shell(shellQuote(kExe) + " replay " + shellQuote(rec));
     EXPECT_EQ(replay.status, 0) << replay.output;
     EXPECT_NE(replay.output.find("same final state as the recorded run"), std::string::npos) << replay.output;
+    return all;
   }
 };
 
@@ -386,15 +391,23 @@ TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
                   "xdotool mouseup 1",
                   {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"},
                   {"\nslide 0 0.5\n", "\ndown I\n", "\naxis Horizontal 1\n", "\naxis Horizontal 0\n"});
+  if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
 }
 
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
-  // Press the briefing's start button, drive on with W and D, hold the on-screen pedal, pause.
-  recordAndReplay("--scene 'Day 1' --exit-after 3.8",
-                  "sleep 1; xdotool mousemove 640 560 click 1; sleep 0.3; xdotool keydown w; sleep 1; "
+  // W during the briefing, then press its start button, drive on with W and D, hold the on-screen
+  // pedal, pause.
+  std::string rec = recordAndReplay("--scene 'Day 1' --exit-after 3.8",
+                  "sleep 0.7; xdotool mousemove 640 560 keydown w; sleep 0.2; xdotool keyup w; sleep 0.1; "
+                  "xdotool click 1; sleep 0.3; xdotool keydown w; sleep 1; "
                   "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
                   "mousedown 1; sleep 0.3; xdotool mouseup 1; xdotool key Escape",
                   {"scene: Day 1"}, {"\ncar 1 0 0\n", "\ncar 0 1 0\n", "\npause\n"});
+  if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
+  // The keys reach the car only once the mission's on-screen controls show.
+  size_t firstKey = rec.find("\ndown W\n"), start = rec.find("\nclick "), firstCar = rec.find("\ncar ");
+  EXPECT_LT(firstKey, start);
+  EXPECT_GT(firstCar, start) << "the car took keys while the briefing showed";
 }
 
 #endif
