@@ -139,6 +139,7 @@ struct GameWindow::Impl {
   Handle joystick;
   Vec2 joyAxes{0};
   double frameMs = 0;
+  std::chrono::steady_clock::time_point lastFrame{};
 
   Vec2 toUi(int x, int y) const {
     int w, h;
@@ -433,10 +434,13 @@ bool GameWindow::pollEvents() {
 
 void GameWindow::frame(double dt) {
   Impl& m = *impl_;
-  auto t0 = std::chrono::steady_clock::now();
+  // From one frame's start to the next: everything a frame costs, presenting included, without
+  // stalling the GPU to time it.
+  auto now = std::chrono::steady_clock::now();
+  if (m.lastFrame.time_since_epoch().count() != 0)
+    m.frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
+  m.lastFrame = now;
   m.feed->frame(*m.engine, dt);
-  glFinish();
-  m.frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   m.pumpAudio(dt);
 }
 

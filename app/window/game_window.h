@@ -42,7 +42,7 @@ class GameWindow {
   void present();
   /// Saves the frame just drawn (before present()) as a PNG.
   bool screenshot(const std::string& path, std::string& error);
-  /// Milliseconds the last frame() took, for the inspector and benchmarks.
+  /// Milliseconds from the last frame's start to this one's, for the inspector.
   double lastFrameMs() const;
   /// Scene objects drawn in the last frame's screen pass.
   size_t lastDrawn() const;
