@@ -304,6 +304,16 @@ void SceneRenderer::collect() {
 }
 
 void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly) {
+  // Nearest first, so that the depth test throws away what lies behind before it is shaded (a
+  // software renderer spends most of a frame shading).
+  order_.resize(items_.size());
+  std::vector<float> depth(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    order_[i] = i;
+    glm::vec4 c = viewProj * items_[i].model[3];
+    depth[i] = c.w != 0 ? c.z / c.w : 0;
+  }
+  std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return depth[a] < depth[b]; });
   int modelLoc = depthOnly ? uDepthModel_ : uModel_;
   glUniformMatrix4fv(depthOnly ? uDepthViewProj_ : uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
   auto visible = [&](const Item& it) {
@@ -323,7 +333,9 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    for (const Item& it : items_) {
+    for (size_t k = 0; k < order_.size(); ++k) {
+      // Translucent things blend over what lies behind them: farthest first.
+      const Item& it = items_[order_[pass == 2 ? order_.size() - 1 - k : k]];
       if (!visible(it)) continue;
       bool translucent = it.color.a < 0.999f;
       if (depthOnly ? !it.castShadows : (pass == 0 ? (it.sprite || translucent)

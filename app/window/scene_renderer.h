@@ -61,6 +61,7 @@ class SceneRenderer {
       uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1;
   std::vector<Mesh> meshes_;
   std::vector<Item> items_;
+  std::vector<size_t> order_;  ///< items_ in the order a pass draws them
   Target msaa_, resolved_;
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 2048;
