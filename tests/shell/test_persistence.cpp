@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,7 +113,10 @@ TEST(ShellPersistence, TheProgramKilledRightAfterTheMenuStoresAChoiceKeepsIt) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    // Line-buffered, so each log line reaches the pipe as it is written.
+    // Line-buffered, so each log line reaches the pipe as it is written. stdbuf preloads its library
+    // ahead of a sanitizer's runtime, which the sanitizer refuses unless told the order is fine.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     execlp("stdbuf", "stdbuf", "-oL", MP_MOTORPOOL_EXE, "run", "--verbose", "--data-dir", dir.c_str(),
            chooser.c_str(), static_cast<char*>(nullptr));
     _exit(127);
