@@ -41,7 +41,7 @@ std::string writeFakeOpener(const std::string& dir, const std::string& name) {
 /// The argument vectors recorded so far, waiting (boundedly) until `expected` of them are there.
 std::vector<std::vector<std::string>> records(const std::string& dir, size_t expected) {
   std::vector<std::vector<std::string>> out;
-  for (int tries = 0; tries < 500; ++tries) {
+  for (int tries = 0; tries < 3000; ++tries) {
     out.clear();
     for (auto& e : fs::directory_iterator(dir)) {
       if (e.path().extension() == ".part") continue;
@@ -58,8 +58,9 @@ std::vector<std::vector<std::string>> records(const std::string& dir, size_t exp
   return out;
 }
 
-/// Children of this process that ended and were never waited for.
-int zombieChildren() {
+/// Children of this process that ended and were never waited for (or, with `running`, that have
+/// not ended yet).
+int zombieChildren(bool running = false) {
   int n = 0;
   for (auto& e : fs::directory_iterator("/proc")) {
     std::string stat = rel::readBytes(e.path().string() + "/stat");
@@ -67,7 +68,9 @@ int zombieChildren() {
     if (close == std::string::npos) continue;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() && state == 'Z') ++n;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() &&
+        (state == 'Z') != running)
+      ++n;
   }
   return n;
 }
@@ -177,8 +180,12 @@ TEST_F(HostileUrls, OpenersThatEndedAreWaitedFor) {
   for (size_t i = 1; i <= kOpens; ++i) {
     System::openUrl("https://example.com/page" + std::to_string(i));
     ASSERT_EQ(records(recordDir_.path(), i).size(), i);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets the opener end after writing
   }
+  // Once every opener has ended, the next open waits for all of them; only it may be left.
+  for (int tries = 0; tries < 3000 && zombieChildren(true) > 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  System::openUrl("https://example.com/last");
+  ASSERT_EQ(records(recordDir_.path(), kOpens + 1).size(), kOpens + 1);
   EXPECT_LE(zombieChildren(), 1) << "ended openers were never waited for";
 }
 
