@@ -144,17 +144,19 @@ std::vector<GameObject*> clickables() {
   std::vector<std::pair<int, std::vector<GameObject*>>> byCanvas;
   Engine& e = Engine::current();
   for (GameObject* root : e.allRoots()) {
-    std::function<void(GameObject&, Canvas*)> walk = [&](GameObject& g, Canvas* canvas) {
+    // Each element goes to the list of its own (nearest) canvas, also when a nested canvas came
+    // before it in the walk: `canvas` is an index into byCanvas, -1 outside any canvas.
+    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int canvas) {
       if (!g.activeInHierarchy()) return;
       if (auto* c = g.getComponent<Canvas>()) {
         if (!c->enabled()) return;
-        canvas = c;
+        canvas = static_cast<int>(byCanvas.size());
         byCanvas.push_back({c->sortOrder, {}});
       }
-      if (canvas && takesClicks(g)) byCanvas.back().second.push_back(&g);
+      if (canvas >= 0 && takesClicks(g)) byCanvas[static_cast<size_t>(canvas)].second.push_back(&g);
       for (Transform* t : g.transform().children()) walk(t->gameObject(), canvas);
     };
-    walk(*root, nullptr);
+    walk(*root, -1);
   }
   std::stable_sort(byCanvas.begin(), byCanvas.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<GameObject*> out;

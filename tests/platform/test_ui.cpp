@@ -114,6 +114,24 @@ TEST_F(UiModel, AnOverlayThatTakesNoClicksLetsClicksThrough) {
   EXPECT_EQ(UI::whyNotClickable(*b), "");
 }
 
+TEST_F(UiModel, ANestedCanvasDrawnAboveDoesNotLiftItsParentsLaterElements) {
+  // Canvas (order 0) holds a nested canvas (order 5) and, after it, a full-screen panel; the
+  // nested canvas's button is drawn above the panel and so takes the click.
+  GameObject* nested = element("Nested", canvas, {0, 0, 0}, {0, 0, 0});
+  nested->addComponent<Canvas>()->sortOrder = 5;
+  GameObject* g = element("B", nested, {0, 0, 0}, {200, 80, 0});
+  g->addComponent<Image>();
+  auto* b = g->addComponent<Button>();
+  b->onClick.push_back({Ref<Component>(target), "Ping", {}, false});
+  GameObject* panel = element("Panel", canvas, {0, 0, 0}, {0, 0, 0});
+  auto* r = panel->getComponent<RectLayout>();
+  r->anchorMin = Vec3(0, 0, 0);
+  r->anchorMax = Vec3(1, 1, 0);
+  panel->addComponent<Image>();
+  EXPECT_EQ(UI::whyNotClickable(*b), "");
+  EXPECT_EQ(UI::hitTest({10, 10}), panel) << "the panel is hit where the button is not";
+}
+
 TEST_F(UiModel, CodeSetsWidgetsWithoutHandlersAndOnlyAPlayerActionRunsThem) {
   GameObject* g = element("Volume", canvas, {0, 0, 0}, {300, 40, 0});
   auto* s = g->addComponent<Slider>();
