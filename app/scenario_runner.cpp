@@ -927,11 +927,11 @@ void FileRun::actionFailed(const Command& c, const std::string& got) {
 }
 
 void FileRun::press(const Command& c) {
-  const std::string& spec = c.args[0].text;
-  size_t dot = spec.find('.');
-  if (c.args[0].quoted || dot == std::string::npos || dot == 0 || dot + 1 == spec.size())
-    fail("'press' takes Type.Operation, not " + q(spec));
-  std::string typeName = spec.substr(0, dot), opName = spec.substr(dot + 1);
+  const std::string& wanted = c.args[0].text;
+  size_t dot = wanted.find('.');
+  if (c.args[0].quoted || dot == std::string::npos || dot == 0 || dot + 1 == wanted.size())
+    fail("'press' takes Type.Operation, not " + q(wanted));
+  std::string typeName = wanted.substr(0, dot), opName = wanted.substr(dot + 1);
   const TypeInfo& type = typeNamed(typeName);
   if (!type.hasOperation(opName)) fail(typeName + " has no operation " + q(opName));
   std::optional<Value> arg;
@@ -956,7 +956,7 @@ void FileRun::press(const Command& c) {
     reasons.push_back("\"" + b->gameObject().path() + "\" " + why);
   }
   if (reasons.empty()) {
-    actionFailed(c, "no button is bound to " + spec + (arg ? " " + arg->toString() : ""));
+    actionFailed(c, "no button is bound to " + wanted + (arg ? " " + arg->toString() : ""));
     return;
   }
   std::string got = "no button to press: ";
