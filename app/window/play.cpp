@@ -42,6 +42,9 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
   registerGameTypes();
   std::string dataDir = common.dataDir.empty() ? defaultDataDir() : common.dataDir;
   auto store = dataDir.empty() ? ProgressStore::inMemory() : ProgressStore::open(dataDir);
+  // A player's session leaves its log beside its progress, for a bug report.
+  if (!dataDir.empty() && !Log::openFile(dataDir + "/motorpool.log"))
+    Log::warning("Could not write the log file " + dataDir + "/motorpool.log");
 
   GameWindow window;
   WindowOptions wo;
