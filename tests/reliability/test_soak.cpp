@@ -1,9 +1,9 @@
 // Mission-mode play, headless, for a long simulated time: scene loads (the menu, "Day 1" and every
 // other scene of the build), restarts of the game on the same store, pauses, clicks on whatever the
-// player can click, and random driving. What must hold: after warm-up, the heap in use grows by
-// less than 1% (resident memory is printed); after every load of a scene the number of live objects
-// and of live handles is the same figure; a restart gives every handle back; the number of open
-// files stays the same.
+// player can click, and driving (the built-in driver playing the mission, or random controls).
+// What must hold: after warm-up, the heap in use grows by less than 1% (resident memory is
+// printed); after every load of a scene the number of live objects and of live handles is the same
+// figure; a restart gives every handle back; the number of open files stays the same.
 // MP_SOAK_SECONDS sets the simulated time (make reliability runs one hour; make test two minutes).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "app/driver.h"
 #include "app/game_types.h"
 #include "platform/content.h"
 #include "platform/engine.h"
@@ -84,6 +85,7 @@ class Soak {
   /// and played a little (the objects that survive loads are made in play), so that the figures
   /// after a load no longer depend on what the session happened to load first.
   void start() {
+    driver_.reset();
     engine_.reset();
     if (handlesWithoutEngine_ == SIZE_MAX) handlesWithoutEngine_ = HandleTable::liveCount();
     EXPECT_EQ(HandleTable::liveCount(), handlesWithoutEngine_) << "a restart kept handles of the old run";
@@ -91,6 +93,7 @@ class Soak {
     settings.dataDir = dataDir_;
     settings.seed = rng_();
     engine_ = std::make_unique<Engine>(settings, store_.get());
+    driver_ = std::make_unique<Driver>();
     for (const auto& t : engine_->content().templateNames()) engine_->loadTemplate(t);
     for (const auto& s : engine_->buildOrder()) {
       load(s, Figures::Ignore);
@@ -130,8 +133,10 @@ class Soak {
   void step() {
     int frames = 30 + static_cast<int>(rng_() % 300);
     for (int i = 0; i < frames; ++i) {
+      if (driver_->enabled()) driver_->frame();
       engine_->frame();
       simulated_ += engine_->frameTime();
+      if (driver_->enabled()) autopiloted_ += engine_->frameTime();
     }
     // The log capture and the run's records (ad calls, events, addresses) are what a scenario reads
     // back; like a scenario's `mark`, the soak forgets them, so that what it measures is the game.
@@ -145,6 +150,7 @@ class Soak {
   int restarts() const { return restarts_; }
   int loads() const { return loads_; }
   int clicks() const { return clicks_; }
+  double autopiloted() const { return autopiloted_; }
 
  private:
   void clickSomething() {
@@ -162,7 +168,16 @@ class Soak {
     step();
     engine_->setTimeScale(1);
   }
+  /// Half the time the built-in driver plays the mission (it also presses the statement's start
+  /// button); otherwise the controls are held at random, as a player who drives badly.
   void drive() {
+    if (rng_() % 2 == 0) {
+      driver_->setPressesStart(true);
+      driver_->setEnabled(true);
+      step();
+      driver_->setEnabled(false);
+      return;
+    }
     std::uniform_real_distribution<float> u(-1, 1);
     Input::setCarControls({u(rng_), u(rng_), std::max(0.f, u(rng_))});
     Input::setAxis("Horizontal", u(rng_));
@@ -174,9 +189,10 @@ class Soak {
   std::mt19937_64 rng_;
   std::unique_ptr<ProgressStore> store_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Driver> driver_;
   std::map<std::string, Figure> figures_;
   size_t handlesWithoutEngine_ = SIZE_MAX;
-  double simulated_ = 0;
+  double simulated_ = 0, autopiloted_ = 0;
   int restarts_ = 0, loads_ = 0, clicks_ = 0;
 };
 
@@ -237,10 +253,11 @@ TEST(Soak, MemoryObjectsHandlesAndFilesStayLevelOverALongSession) {
   auto percent = [](size_t from, size_t to) {
     return 100.0 * (static_cast<double>(to) - static_cast<double>(from)) / static_cast<double>(from);
   };
-  std::printf("soak: %.0f simulated s after a %.0f s warm-up, %d scene loads, %d restarts, %d clicks; heap in use "
+  std::printf("soak: %.0f simulated s after a %.0f s warm-up (%.0f s in all on the built-in driver), %d scene loads, "
+              "%d restarts, %d clicks; heap in use "
               "%zu kB after warm-up, %zu kB at the end (%+.2f%%); resident memory %zu kB, then %zu kB (%+.2f%%), peak "
               "%zu kB, of which anonymous %zu kB, then %zu kB (%+.2f%%); %zu open files throughout\n",
-              soak.simulated() - warmUpEnd, warmUpEnd, soak.loads(), soak.restarts(), soak.clicks(),
+              soak.simulated() - warmUpEnd, warmUpEnd, soak.autopiloted(), soak.loads(), soak.restarts(), soak.clicks(),
               heapAfterWarmUp / 1024, heapEnd / 1024, percent(heapAfterWarmUp, heapEnd), rssAfterWarmUp.all, rssEnd.all,
               percent(rssAfterWarmUp.all, rssEnd.all), rssPeak, rssAfterWarmUp.anonymous, rssEnd.anonymous,
               percent(rssAfterWarmUp.anonymous, rssEnd.anonymous), files);
