@@ -237,7 +237,8 @@ TEST(Soak, MemoryObjectsHandlesAndFilesStayLevelOverALongSession) {
   // Half an hour of the same play ends the warm-up: the physics and navigation pools, the clip cache
   // and the allocator's free lists reach their working size (resident memory creeps up for about
   // that long, with the heap in use flat, and then stays level).
-  session(1800, false);
+  // Under a sanitizer no memory figure is checked, so a short warm-up does for the rest.
+  session(kPlainAllocator ? 1800 : 300, false);
   // Memory is compared in the same state: just after a load of the mission scene.
   soak.load(mission);
   files = openFiles();
