@@ -15,12 +15,16 @@
 namespace mp {
 namespace {
 Engine* gCurrent = nullptr;
+uint64_t nextSerial() {
+  static uint64_t n = 0;
+  return ++n;
+}
 // Due times are compared with a small slack so that 180 frames of 1/60 s make 3 seconds.
 constexpr double kTimeSlack = 1e-7;
 }  // namespace
 
 Engine::Engine(EngineSettings settings, ProgressStore* store)
-    : settings_(std::move(settings)), store_(store), content_(std::make_unique<ContentLibrary>(settings_.contentDir)) {
+    : settings_(std::move(settings)), serial_(nextSerial()), store_(store), content_(std::make_unique<ContentLibrary>(settings_.contentDir)) {
   assert(!gCurrent && "one engine at a time");
   registerPlatformTypes();
   gCurrent = this;
@@ -55,6 +59,7 @@ Engine::~Engine() {
   for (GameObject* r : roots) destroyNow(r);
   objects_.clear();
   objectIndex_.clear();
+  serial_ = nextSerial();  // forget the services' cached addresses before they go
   serviceOrder_.clear();
   services_.clear();
   Log::setClock({});

@@ -173,17 +173,26 @@ class Engine {
   size_t liveObjectCount() const { return objects_.size(); }
 
   // --- services and records ----------------------------------------------------------------------
+  /// The service of type S of this engine, made on first use. Hot paths (every ray cast) call
+  /// this, so the last answer is kept per type, keyed by the engine's serial number.
   template <class S>
   S& service() {
+    static uint64_t cachedSerial = 0;
+    static S* cached = nullptr;
+    if (cachedSerial == serial_) return *cached;
     auto it = services_.find(std::type_index(typeid(S)));
+    S* found;
     if (it == services_.end()) {
       auto s = std::make_unique<S>();
-      S& ref = *s;
-      serviceOrder_.push_back(s.get());
+      found = s.get();
+      serviceOrder_.push_back(found);
       services_.emplace(std::type_index(typeid(S)), std::move(s));
-      return ref;
+    } else {
+      found = static_cast<S*>(it->second.get());
     }
-    return static_cast<S&>(*it->second);
+    cachedSerial = serial_;
+    cached = found;
+    return *found;
   }
   template <class S>
   S* findService() const {
@@ -261,6 +270,7 @@ class Engine {
   void installStore(ProgressStore* store);
 
   EngineSettings settings_;
+  uint64_t serial_;  ///< unique for every engine of the process (never 0)
   ProgressStore* store_;
   std::unique_ptr<ContentLibrary> content_;
   std::function<void()> drawHook_;
