@@ -106,15 +106,27 @@ std::string mismatch(const char* want, const Value& v) {
   return std::string("expected a ") + want + ", got a " + Value::kindName(v.kind());
 }
 
-struct BoolDesc final : TypeDesc {
-  std::string name() const override { return "bool"; }
-  Value get(const void* p) const override { return Value::boolean(*static_cast<const bool*>(p)); }
+/// A value kept as itself: a boolean, a text, a vector or a colour. The kind must match exactly.
+template <class T, Value::Kind K, Value (*Make)(T), auto Read>
+struct PlainDesc final : TypeDesc {
+  const char* label;
+  const char* want;
+  PlainDesc(const char* l, const char* w) : label(l), want(w) {}
+  std::string name() const override { return label; }
+  Value get(const void* p) const override { return Make(*static_cast<const T*>(p)); }
   std::string set(void* p, const Value& v) const override {
-    if (v.kind() != Value::Kind::Bool) return mismatch("boolean", v);
-    *static_cast<bool*>(p) = v.asBool();
+    if (v.kind() != K) return mismatch(want, v);
+    *static_cast<T*>(p) = (v.*Read)();
     return {};
   }
 };
+Value makeText(std::string s) { return Value::text(std::move(s)); }
+Value makeVector(Vec3 v) { return Value::vector(v); }
+Value makeColor(Color c) { return Value::color(c); }
+using BoolDesc = PlainDesc<bool, Value::Kind::Bool, &Value::boolean, &Value::asBool>;
+using TextDesc = PlainDesc<std::string, Value::Kind::Text, &makeText, &Value::asText>;
+using VectorDesc = PlainDesc<Vec3, Value::Kind::Vector, &makeVector, &Value::asVector>;
+using ColorDesc = PlainDesc<Color, Value::Kind::Color, &makeColor, &Value::asColor>;
 
 struct IntDesc final : TypeDesc {
   std::string name() const override { return "int"; }
@@ -144,36 +156,6 @@ struct DoubleDesc final : TypeDesc {
   std::string set(void* p, const Value& v) const override {
     if (!v.isNumber()) return mismatch("number", v);
     *static_cast<double*>(p) = v.asNumber();
-    return {};
-  }
-};
-
-struct TextDesc final : TypeDesc {
-  std::string name() const override { return "text"; }
-  Value get(const void* p) const override { return Value::text(*static_cast<const std::string*>(p)); }
-  std::string set(void* p, const Value& v) const override {
-    if (v.kind() != Value::Kind::Text) return mismatch("text", v);
-    *static_cast<std::string*>(p) = v.asText();
-    return {};
-  }
-};
-
-struct VectorDesc final : TypeDesc {
-  std::string name() const override { return "vector"; }
-  Value get(const void* p) const override { return Value::vector(*static_cast<const Vec3*>(p)); }
-  std::string set(void* p, const Value& v) const override {
-    if (v.kind() != Value::Kind::Vector) return mismatch("vector", v);
-    *static_cast<Vec3*>(p) = v.asVector();
-    return {};
-  }
-};
-
-struct ColorDesc final : TypeDesc {
-  std::string name() const override { return "colour"; }
-  Value get(const void* p) const override { return Value::color(*static_cast<const Color*>(p)); }
-  std::string set(void* p, const Value& v) const override {
-    if (v.kind() != Value::Kind::Color) return mismatch("colour", v);
-    *static_cast<Color*>(p) = v.asColor();
     return {};
   }
 };
@@ -289,13 +271,25 @@ const TypeDesc* single() {
   return &d;
 }
 }  // namespace
-const TypeDesc* boolDesc() { return single<BoolDesc>(); }
+const TypeDesc* boolDesc() {
+  static BoolDesc d("bool", "boolean");
+  return &d;
+}
 const TypeDesc* intDesc() { return single<IntDesc>(); }
 const TypeDesc* floatDesc() { return single<FloatDesc>(); }
 const TypeDesc* doubleDesc() { return single<DoubleDesc>(); }
-const TypeDesc* textDesc() { return single<TextDesc>(); }
-const TypeDesc* vectorDesc() { return single<VectorDesc>(); }
-const TypeDesc* colorDesc() { return single<ColorDesc>(); }
+const TypeDesc* textDesc() {
+  static TextDesc d("text", "text");
+  return &d;
+}
+const TypeDesc* vectorDesc() {
+  static VectorDesc d("vector", "vector");
+  return &d;
+}
+const TypeDesc* colorDesc() {
+  static ColorDesc d("colour", "colour");
+  return &d;
+}
 const TypeDesc* clipDesc() { return single<ClipDesc>(); }
 const TypeDesc* anyDesc() { return single<AnyDesc>(); }
 const TypeDesc* objectRefDesc() { return single<ObjectRefDesc, false>(); }
