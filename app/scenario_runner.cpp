@@ -1178,7 +1178,11 @@ void FileRun::execute(const Command& c) {
   const std::string& v = c.verb;
   const auto& a = c.args;
   if (v == "seed") {
-    settings_.seed = static_cast<uint64_t>(number(a[0]));
+    // A kept value ($NAME) is checked here; a written number was checked by the parser. Outside
+    // 0..2^53 the conversion would be undefined.
+    double n = number(a[0]);
+    if (!(n >= 0 && n <= 9007199254740992.0)) fail("'seed' takes a whole number, 0 or more");
+    settings_.seed = static_cast<uint64_t>(n);
     Random::seed(settings_.seed);
   } else if (v == "frame-time") {
     double dt = number(a[0]);
@@ -1228,7 +1232,9 @@ void FileRun::execute(const Command& c) {
   } else if (v == "load") {
     loadScene(a[0], a.size() == 2);
   } else if (v == "frames") {
-    auto n = static_cast<int64_t>(number(a[0]));
+    double count = number(a[0]);
+    if (!(count >= 0 && count <= 9007199254740992.0)) fail("'frames' takes a whole number of frames, 0 or more");
+    auto n = static_cast<int64_t>(count);
     for (int64_t k = 0; k < n; ++k) frame();
   } else if (v == "wait") {
     double s = number(a[0]);

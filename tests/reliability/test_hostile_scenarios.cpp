@@ -1,11 +1,14 @@
 // Scenario texts the runner did not expect, as found by fuzzing the parser: each is answered with
 // one error on its line or with commands, never with undefined behaviour.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "app/scenario_parser.h"
+#include "reliability/reliability_util.h"
 
 namespace mp {
 namespace {
@@ -52,6 +55,51 @@ TEST(HostileScenarios, FrameCountsAndSeedsPastWhatADoubleHoldsExactlyAreRefused)
     SCOPED_TRACE(c.text.substr(0, 60));
     auto r = scenario::parseScenario(c.text + "\n");
     EXPECT_EQ(r.error.empty(), c.parses) << r.error;
+  }
+}
+
+// A kept value reaches `frames` and `seed` only when the line runs, past the parser's checks.
+TEST(HostileScenarios, KeptValuesOutOfRangeForFramesOrASeedStopTheFileWithAnError) {
+  rel::TempDir dir("mp_scn");
+  struct Case {
+    const char* text;
+    const char* error;  ///< expected on line 2; null: the file runs
+  };
+  const std::vector<Case> cases = {
+      {"let X timescale * 1e300\nframes $X\n", "'frames' takes a whole number of frames, 0 or more"},
+      {"let X timescale - 2\nframes $X\n", "'frames' takes a whole number of frames, 0 or more"},
+      {"let X timescale * 1e300\nseed $X\n", "'seed' takes a whole number, 0 or more"},
+      {"let X timescale - 5\nseed $X\n", "'seed' takes a whole number, 0 or more"},
+      {"let X timescale * 3\nframes $X\nseed $X\nexpect timescale == 1\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = dir.path() + "/case.scn";
+    rel::writeBytes(file, c.text);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      execl(MP_MOTORPOOL_EXE, MP_MOTORPOOL_EXE, "run", file.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    if (c.error) {
+      EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+      EXPECT_NE(output.find(file + ":2: error: " + c.error), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    }
   }
 }
 
