@@ -1,5 +1,6 @@
 // `motorpool autoplay` as a user runs it: every mission of "Day 1" won from a fresh store, the
 // same table for the same seed, plain answers for what cannot be played.
+#include "common/run_process.h"
 #include "platform/progress_store.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,10 @@ struct Outcome {
 };
 
 Outcome autoplay(const std::string& args) {
-  Outcome r;
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " autoplay " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "autoplay"};
+  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
+  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  return {p.status, p.output};
 }
 
 /// The closing table without the real-seconds column, the one thing that may differ between runs.

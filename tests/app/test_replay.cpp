@@ -1,6 +1,8 @@
 // `motorpool replay` headless, on recordings written by hand against the window's test fixture:
 // the actions go through the same paths as the window's, the run is the same every time, a
 // recorded final state is compared, and a damaged recording is refused with its line.
+#include "common/run_process.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -20,17 +22,12 @@ struct Outcome {
   std::string output;
 };
 
-Outcome replay(const std::string& file, const std::string& extra = "") {
-  Outcome r;
-  std::string cmd = std::string("'") + MP_MOTORPOOL_EXE + "' replay " + extra + " '" + file + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+Outcome replay(const std::string& file, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "replay"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(file);
+  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  return {p.status, p.output};
 }
 
 class ReplayHeadless : public ::testing::Test {
@@ -75,7 +72,7 @@ std::string menuRecording() {
 TEST_F(ReplayHeadless, ActionsReachTheGameAndTheRunIsTheSameEveryTime) {
   std::string rec = write("menu.rec", menuRecording());
   fs::path data = dir_ / "data";
-  Outcome a = replay(rec, "--data-dir '" + data.string() + "'");
+  Outcome a = replay(rec, {"--data-dir", data.string()});
   ASSERT_EQ(a.status, 0) << a.output;
   for (const char* line : {"scene: Menu\n", "frames: 12\n", "entry Cash = 7\n", "entry RecomendedTiltSenstivity = 0\n",
                            "entry SoundsVolume = 0.25\n", "log info: current settings: 5\n"})

@@ -1,6 +1,7 @@
 // The scenario runner end to end: each fault of a file gives its exact line and stops that file;
 // the command line runs the other files, prints the summary last and exits 0, 1 or 2.
 #include "app/game_types.h"
+#include "common/run_process.h"
 #include "app/scenario_fixture_types.h"
 #include "app/scenario_runner.h"
 #include "platform/log.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,17 +185,12 @@ TEST(ScenarioRunner, VerboseShowsLogLinesEventsAndAdCallsAsTheyHappen) {
 
 /// Runs the motorpool executable; returns its exit status and fills `out` with its stdout lines.
 int motorpool(const std::string& args, std::vector<std::string>& out) {
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-  char buf[4096];
-  std::string line;
-  while (fgets(buf, sizeof buf, p.get())) {
-    line = buf;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    out.push_back(line);
-  }
-  int status = pclose(p.release());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv{MP_MOTORPOOL_EXE};
+  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
+  mp::test::ProcessResult p = mp::test::runProcess(argv, false);
+  std::istringstream lines(p.output);
+  for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return p.status;
 }
 
 TEST(ScenarioCommandLine, AFaultyFileStopsWhileTheOthersRunAndTheSummaryComesLast) {

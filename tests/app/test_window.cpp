@@ -2,6 +2,7 @@
 // fixture's scenes checked pixel by pixel, the shipped menu and mission checked against their UI
 // model, and recorded runs (driven with xdotool) replayed headless to the same final state. Every
 // test skips, not fails, where there is no Xvfb, no OpenGL 3.3 or no window in the build.
+#include "common/run_process.h"
 #include "app/game_types.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -37,19 +38,14 @@ struct Outcome {
   std::string output;
 };
 
+// An X session is scripted: start the virtual server, the game, then xdotool at set moments. The
+// script is this test's own text, run by sh as a program with its arguments, never from input.
 Outcome shell(const std::string& command) {
-  Outcome r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  mp::test::ProcessResult p = mp::test::runProcess({"sh", "-c", command});
+  return {p.status, p.output};
 }
 
-bool onPath(const char* tool) { return shell(std::string("command -v ") + tool).status == 0; }
+bool onPath(const char* tool) { return mp::test::onPath(tool); }
 
 std::string shellQuote(const std::string& s) {
   std::string out = "'";

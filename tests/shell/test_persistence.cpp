@@ -1,5 +1,6 @@
 // What the menu and the settings panel store survives the run: read back by the next run from the
 // same data dir, also when the process is killed right after the write.
+#include "common/run_process.h"
 #include "shell/main_menu_handler.h"
 #include "shell/wallet.h"
 #include "shell_fixture.h"
@@ -87,12 +88,11 @@ std::string writeFile(const std::string& dir, const std::string& name, const std
 
 /// Runs `motorpool run` with the arguments; returns its exit status and output.
 int runProgram(const std::string& args, std::string& output) {
-  FILE* p = popen((std::string(MP_MOTORPOOL_EXE) + " run " + args + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) output += buf;
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "run"};
+  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
+  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  output += p.output;
+  return p.status;
 }
 
 TEST(ShellPersistence, TheProgramKilledRightAfterTheMenuStoresAChoiceKeepsIt) {
