@@ -17,14 +17,21 @@ struct RunRecords {
   /// Called as each record is made (the scenario runner's --verbose).
   std::function<void(const char* kind, const std::string& what)> listener;
 
-  void addAdCall(const std::string& name) { adCalls.push_back(name); notify("ad", name); }
-  void addEvent(const std::string& name) { events.push_back(name); notify("event", name); }
-  void addOpened(const std::string& url) { opened.push_back(url); notify("opened", url); }
+  void addAdCall(const std::string& name) { keep(adCalls, name), notify("ad", name); }
+  void addEvent(const std::string& name) { keep(events, name), notify("event", name); }
+  void addOpened(const std::string& url) { keep(opened, url), notify("opened", url); }
   void addQuit() { ++quitRequests; notify("quit", ""); }
   /// Forgets everything so far (the scenario language's `mark`).
   void clear() { adCalls.clear(), events.clear(), opened.clear(), quitRequests = 0; }
 
  private:
+  /// A long session in the window never clears its records: past the cap the older half goes, as
+  /// the log's capture does.
+  static constexpr size_t kCap = 100000;
+  static void keep(std::vector<std::string>& list, const std::string& s) {
+    if (list.size() >= kCap) list.erase(list.begin(), list.begin() + kCap / 2);
+    list.push_back(s);
+  }
   void notify(const char* kind, const std::string& what) {
     if (listener) listener(kind, what);
   }
