@@ -22,12 +22,16 @@
 #include <optional>
 #include <sstream>
 
+#include "common/fixture_io.h"
 #include "platform/log.h"
 
 namespace mp {
 namespace {
 
 namespace fs = std::filesystem;
+using test::inChild;
+using test::readBytes;
+using test::writeBytes;
 
 /// A fresh directory under /tmp, removed (with everything in it) at the end of the test.
 class TempDir {
@@ -53,18 +57,6 @@ class TempDir {
   std::string path_;
 };
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<LogLine> linesAt(LogLevel level) {
   std::vector<LogLine> out;
   for (const auto& l : Log::captured()) {
@@ -73,23 +65,6 @@ std::vector<LogLine> linesAt(LogLevel level) {
   return out;
 }
 
-/// Runs body in a forked child and returns its exit status (or 128 + signal). The child never
-/// returns into the test framework.
-int inChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {
-      code = 2;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 class ProgressStoreTest : public ::testing::Test {
  protected:

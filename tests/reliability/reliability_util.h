@@ -1,8 +1,10 @@
 // Small fixtures shared by the reliability tests: temporary folders, forked children, file bytes.
 #pragma once
 
-#include <string>
+#include "common/fixture_io.h"
+
 #include <functional>
+#include <string>
 
 namespace mp::rel {
 
@@ -20,11 +22,9 @@ class TempDir {
   std::string path_;
 };
 
-std::string readBytes(const std::string& path);
-void writeBytes(const std::string& path, const std::string& bytes);
-
-/// Runs body in a forked child; returns its exit status, or 128 + the signal that ended it.
-int inChild(const std::function<int()>& body);
+using test::inChild;
+using test::readBytes;
+using test::writeBytes;
 
 /// Gives up root for an unprivileged user (nobody); false when that is not possible.
 bool dropRoot();
