@@ -17,27 +17,28 @@ int runCli(int argc, char** argv) {
 
   CommonOptions common;
   common.contentDir = MP_CONTENT_DIR;
-  auto addCommon = [&](CLI::App* verb) {
+  auto addCommon = [&](CLI::App* verb, const char* dataDirHelp) {
     verb->add_option("--content", common.contentDir, "content folder (default: the content this build ships)")
         ->check(CLI::ExistingDirectory);
-    verb->add_option("--data-dir", common.dataDir,
-                     "where progress is stored (default: $XDG_DATA_HOME/motorpool or ~/.local/share/motorpool)");
+    verb->add_option("--data-dir", common.dataDir, dataDirHelp);
   };
+  const char* playerStore = "where progress is stored (default: $XDG_DATA_HOME/motorpool or ~/.local/share/motorpool)";
+  const char* freshStore = "use the progress store in this folder (default: a fresh store in memory)";
 
   auto* check = app.add_subcommand("check-content", "load and validate every scene and template");
-  addCommon(check);
+  addCommon(check, "not used: checking content reads no progress");
 
   ScenarioOptions scen;
   bool helpAds = false;
   auto* run = app.add_subcommand("run", "run scenario files headless");
-  addCommon(run);
+  addCommon(run, freshStore);
   run->add_option("files", scen.files, "scenario files");
   run->add_flag("--verbose", scen.verbose, "also print every log line, analytics event and ad call");
   run->add_flag("--help-ads", helpAds, "list the ad network simulation's options");
 
   AutoplayOptions autoOpts;
   auto* autoplay = app.add_subcommand("autoplay", "the built-in driver plays every chosen level, headless");
-  addCommon(autoplay);
+  addCommon(autoplay, freshStore);
   autoplay->add_option("--mode", autoOpts.mode, "mission, vehicle or all")
       ->check(CLI::IsMember({"mission", "vehicle", "all"}));
   autoplay->add_option("--levels", autoOpts.levels, "levels A-B (from 0)");
@@ -48,7 +49,7 @@ int runCli(int argc, char** argv) {
   std::vector<std::string> shots;
   std::string size;
   auto* play = app.add_subcommand("play", "the game in a window");
-  addCommon(play);
+  addCommon(play, playerStore);
   play->add_option("--scene", playOpts.scene, "start in this scene instead of the splash");
   play->add_option("--record", playOpts.recordFile, "record every frame's inputs to this file");
   play->add_option("--screenshot-at", shots, "SECONDS FILE: save a PNG screenshot then")->expected(2)->take_all();
@@ -57,7 +58,7 @@ int runCli(int argc, char** argv) {
 
   std::string replayFile;
   auto* replay = app.add_subcommand("replay", "replay an input recording headless");
-  addCommon(replay);
+  addCommon(replay, "not used: a replay starts from the progress it recorded, in memory");
   replay->add_option("file", replayFile, "recording made by play --record")->required();
 
   try {
