@@ -138,29 +138,11 @@ bool takesClicks(const GameObject& g) {
   return false;
 }
 
-/// Every shown element that takes clicks, bottom first: canvases by sort order, then hierarchy
-/// order within a canvas (later elements are drawn above).
+/// Every shown element that takes clicks, bottom first.
 std::vector<GameObject*> clickables() {
-  std::vector<std::pair<int, std::vector<GameObject*>>> byCanvas;
-  Engine& e = Engine::current();
-  for (GameObject* root : e.allRoots()) {
-    // Each element goes to the list of its own (nearest) canvas, also when a nested canvas came
-    // before it in the walk: `canvas` is an index into byCanvas, -1 outside any canvas.
-    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int canvas) {
-      if (!g.activeInHierarchy()) return;
-      if (auto* c = g.getComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        canvas = static_cast<int>(byCanvas.size());
-        byCanvas.push_back({c->sortOrder, {}});
-      }
-      if (canvas >= 0 && takesClicks(g)) byCanvas[static_cast<size_t>(canvas)].second.push_back(&g);
-      for (Transform* t : g.transform().children()) walk(t->gameObject(), canvas);
-    };
-    walk(*root, -1);
-  }
-  std::stable_sort(byCanvas.begin(), byCanvas.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<GameObject*> out;
-  for (auto& [order, list] : byCanvas) out.insert(out.end(), list.begin(), list.end());
+  for (GameObject* g : UI::drawOrder())
+    if (takesClicks(*g)) out.push_back(g);
   return out;
 }
 
@@ -172,6 +154,29 @@ T* inParents(GameObject* g) {
 }
 
 }  // namespace
+
+std::vector<GameObject*> UI::drawOrder() {
+  std::vector<std::pair<int, std::vector<GameObject*>>> byCanvas;
+  for (GameObject* root : Engine::current().allRoots()) {
+    // Each element goes to the list of its own (nearest) canvas, also when a nested canvas came
+    // before it in the walk: `canvas` is an index into byCanvas, -1 outside any canvas.
+    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int canvas) {
+      if (!g.activeInHierarchy()) return;
+      if (auto* c = g.getComponent<Canvas>()) {
+        if (!c->enabled()) return;
+        canvas = static_cast<int>(byCanvas.size());
+        byCanvas.push_back({c->sortOrder, {}});
+      }
+      if (canvas >= 0) byCanvas[static_cast<size_t>(canvas)].second.push_back(&g);
+      for (Transform* t : g.transform().children()) walk(t->gameObject(), canvas);
+    };
+    walk(*root, -1);
+  }
+  std::stable_sort(byCanvas.begin(), byCanvas.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<GameObject*> out;
+  for (auto& [order, list] : byCanvas) out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
 
 GameObject* UI::hitTest(Vec2 p) {
   auto list = clickables();

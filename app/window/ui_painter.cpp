@@ -205,25 +205,8 @@ std::vector<GameObject*> UiPainter::imagesShowing(const std::string& sprite) {
 void UiPainter::draw(ImDrawList& dl, const SceneRenderer& scene, float w, float h, const PointerLook& pointer) {
   GameObject* hit = pointer.position.x >= 0 ? UI::hitTest(pointer.position) : nullptr;
   Painter p{dl, scene, w, h, pointer, controlOf(hit)};
-  // Canvases by sort order (ties in hierarchy order), each drawn in hierarchy order: the order in
-  // which clicks find them, so what is seen on top is what takes the click.
-  std::vector<std::pair<int, std::vector<const GameObject*>>> groups;
-  for (GameObject* root : Engine::current().allRoots()) {
-    std::function<void(const GameObject&, int)> walk = [&](const GameObject& g, int group) {
-      if (!g.activeInHierarchy()) return;
-      if (auto* c = g.getComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        groups.push_back({c->sortOrder, {}});
-        group = static_cast<int>(groups.size()) - 1;
-      }
-      if (group >= 0) groups[static_cast<size_t>(group)].second.push_back(&g);
-      for (Transform* t : g.transform().children()) walk(t->gameObject(), group);
-    };
-    walk(*root, -1);
-  }
-  std::stable_sort(groups.begin(), groups.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [order, list] : groups)
-    for (const GameObject* g : list) p.element(*g);
+  // The order in which clicks find elements, so what is seen on top is what takes the click.
+  for (const GameObject* g : UI::drawOrder()) p.element(*g);
 }
 
 }  // namespace mp

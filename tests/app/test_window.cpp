@@ -225,23 +225,7 @@ std::vector<Element> uiModel(const std::string& scene, bool* hasCamera = nullptr
   if (!engine.loadNow(scene).empty()) return out;
   for (int i = 0; i < 20; ++i) engine.frame();
   if (hasCamera) *hasCamera = Camera::main() != nullptr;
-  std::vector<std::pair<int, std::vector<GameObject*>>> groups;
-  for (GameObject* root : engine.allRoots()) {
-    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int group) {
-      if (!g.activeInHierarchy()) return;
-      if (auto* c = g.getComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        groups.push_back({c->sortOrder, {}});
-        group = static_cast<int>(groups.size()) - 1;
-      }
-      if (group >= 0) groups[static_cast<size_t>(group)].second.push_back(&g);
-      for (Transform* t : g.transform().children()) walk(t->gameObject(), group);
-    };
-    walk(*root, -1);
-  }
-  std::stable_sort(groups.begin(), groups.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [order, list] : groups)
-    for (GameObject* g : list) {
+  for (GameObject* g : UI::drawOrder()) {
       auto* img = g->getComponent<Image>();
       bool drawn = img || g->getComponent<Label>() || g->getComponent<Slider>() || g->getComponent<Toggle>();
       if (!drawn) continue;
