@@ -140,22 +140,16 @@ struct IntDesc final : TypeDesc {
   }
 };
 
-struct FloatDesc final : TypeDesc {
-  std::string name() const override { return "float"; }
-  Value get(const void* p) const override { return Value::number(*static_cast<const float*>(p)); }
+/// A floating-point number of either width; any number is accepted.
+template <class T>
+struct RealDesc final : TypeDesc {
+  const char* label;
+  explicit RealDesc(const char* l) : label(l) {}
+  std::string name() const override { return label; }
+  Value get(const void* p) const override { return Value::number(*static_cast<const T*>(p)); }
   std::string set(void* p, const Value& v) const override {
     if (!v.isNumber()) return mismatch("number", v);
-    *static_cast<float*>(p) = static_cast<float>(v.asNumber());
-    return {};
-  }
-};
-
-struct DoubleDesc final : TypeDesc {
-  std::string name() const override { return "double"; }
-  Value get(const void* p) const override { return Value::number(*static_cast<const double*>(p)); }
-  std::string set(void* p, const Value& v) const override {
-    if (!v.isNumber()) return mismatch("number", v);
-    *static_cast<double*>(p) = v.asNumber();
+    *static_cast<T*>(p) = static_cast<T>(v.asNumber());
     return {};
   }
 };
@@ -276,8 +270,14 @@ const TypeDesc* boolDesc() {
   return &d;
 }
 const TypeDesc* intDesc() { return single<IntDesc>(); }
-const TypeDesc* floatDesc() { return single<FloatDesc>(); }
-const TypeDesc* doubleDesc() { return single<DoubleDesc>(); }
+const TypeDesc* floatDesc() {
+  static RealDesc<float> d("float");
+  return &d;
+}
+const TypeDesc* doubleDesc() {
+  static RealDesc<double> d("double");
+  return &d;
+}
 const TypeDesc* textDesc() {
   static TextDesc d("text", "text");
   return &d;
