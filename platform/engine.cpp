@@ -143,16 +143,22 @@ void Engine::frame(double unscaledDt) {
 }
 
 void Engine::runStarts() {
+  // What a start switches on (a level root, a vehicle, a camera rig) starts in this same step, so
+  // the first frame step that sees it finds it started: repeat until no start is due. Each
+  // component starts once, so the rounds end.
   std::vector<Handle> due;
-  due.swap(startQueue_);
-  for (Handle h : due) {
-    auto* c = static_cast<Component*>(HandleTable::lookup(h));
-    if (!c) continue;
-    c->startQueued_ = false;
-    if (c->started_ || c->destroyQueued_) continue;
-    if (!c->isActiveAndEnabled()) continue;  // queued again when it comes back
-    c->started_ = true;
-    c->start();
+  while (!startQueue_.empty()) {
+    due.clear();
+    due.swap(startQueue_);
+    for (Handle h : due) {
+      auto* c = static_cast<Component*>(HandleTable::lookup(h));
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || c->destroyQueued_) continue;
+      if (!c->isActiveAndEnabled()) continue;  // queued again when it comes back
+      c->started_ = true;
+      c->start();
+    }
   }
 }
 

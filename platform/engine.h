@@ -4,10 +4,12 @@
 //   1. advance time: unscaled step (real in the window, the fixed frame time headless);
 //      scaled step = unscaled step x time scale;
 //   2. physics steps (0.02 s of scaled time each, as many as the accumulator holds; none while the
-//      time scale is 0): fixedUpdate() of every component, then each service's simulation, which
-//      hands out trigger entries after the step;
-//   3. start() of components due to start;
+//      time scale is 0), each: fixedUpdate() of every component, then each service's
+//      physicsStep() (the simulation), then onTriggerEnter() for the entries it collected;
+//   3. start() of components due to start, in rounds: a component switched on by a start() of
+//      this step starts in the same step (it repeats until no start is due);
 //   4. update();
+//      then each service's frameStep() (agents and movers that follow this frame's input);
 //   5. delayed calls and routines that are due (scaled and real waits, next-frame waits);
 //   6. lateUpdate();
 //   7. the draw and GUI pass (onGui(), then the front end's draw hook);

@@ -1,5 +1,7 @@
 #include "common/recorder.h"
 
+#include "platform/collider.h"
+
 namespace mp::test {
 
 int32_t Recorder::shared = 7;
@@ -22,10 +24,21 @@ void Recorder::start() {
 }
 void Recorder::update() {
   ++counter;
+  if (everyStep) note("update");
   if (onUpdate) onUpdate(*this);
 }
-void Recorder::lateUpdate() {}
-void Recorder::fixedUpdate() {}
+void Recorder::lateUpdate() {
+  if (everyStep) note("late");
+}
+void Recorder::fixedUpdate() {
+  if (everyStep) note("fixed");
+}
+void Recorder::onTriggerEnter(Collider& other) {
+  if (everyStep) note("trigger<-" + other.gameObject().name());
+}
+void Recorder::onGui() {
+  if (everyStep) note("gui");
+}
 void Recorder::onDisable() { note("disable"); }
 void Recorder::onDestroy() { note("destroy"); }
 void Recorder::Ping() { note("Ping"); }

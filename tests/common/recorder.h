@@ -14,6 +14,9 @@ class Recorder : public Component {
   std::string label;
   Ref<Recorder> peer;
   int32_t counter = 0;
+  /// Also writes down the per-frame callbacks (frame, late frame, physics step, GUI) and trigger
+  /// entries, for tests that pin a whole frame.
+  bool everyStep = false;
   /// A static with a program-start value of 7.
   static int32_t shared;
 
@@ -28,6 +31,8 @@ class Recorder : public Component {
   void update() override;
   void lateUpdate() override;
   void fixedUpdate() override;
+  void onTriggerEnter(Collider& other) override;
+  void onGui() override;
   void onDisable() override;
   void onDestroy() override;
 

@@ -1,7 +1,9 @@
 // The engine's lifecycle and frame order, pinned by recording the callbacks of a small scene.
 #include "common/recorder.h"
+#include "platform/collider.h"
 #include "platform/content.h"
 #include "platform/log.h"
+#include "platform/rigid_body.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,14 @@ class Timing : public Lifecycle {
     r->label = label;
     return r;
   }
+  /// A recorder on an object that is off from the start, so it has not woken yet.
+  Recorder* makeInactive(const std::string& label) {
+    GameObject* g = engine->createObject(label);
+    g->setActive(false);
+    auto* r = g->addComponent<Recorder>();
+    r->label = label;
+    return r;
+  }
 };
 
 TEST_F(Timing, AZeroSecondDelayedCallMadeAtStartRunsOnALaterFrame) {
@@ -253,6 +263,79 @@ TEST_F(Timing, CallingARoutineOperationByNameStartsIt) {
   Value half = Value::number(0.5);
   r->type().operation("Ping", 1)->call(r, std::span<const Value>(&half, 1));
   EXPECT_EQ(Recorder::events().back(), "R:Ping 0.5") << "overloads are told apart by argument count";
+}
+
+// --- one whole frame --------------------------------------------------------------------------------
+
+/// A service that writes down its two steps among the components' callbacks.
+class StepProbe : public Service {
+ public:
+  void physicsStep(double) override { Recorder::events().push_back("service:physics"); }
+  void frameStep(double, double) override { Recorder::events().push_back("service:frame"); }
+};
+
+TEST_F(Timing, OneFrameRunsItsNineStepsInOrderWithTheStartsOfWhatAStartSwitchesOn) {
+  engine->setFrameTime(Engine::kFixedStep);  // one physics step a frame
+  engine->service<StepProbe>();              // before the physics world, so its step comes first
+  Recorder* gate = make("Gate");
+  gate->everyStep = true;
+  gate->gameObject().addComponent<BoxCollider>()->trigger = true;
+  GameObject* car = engine->createObject("Car");
+  car->transform().setPosition({-5, 0, 0});
+  car->addComponent<BoxCollider>();
+  car->addComponent<RigidBody>()->setKinematic(true);
+  Recorder* doomed = make("Doomed");
+  engine->frame();
+  engine->frame();
+
+  // Set up between frames: what the next frame must hand out at each of its steps.
+  Recorder* root = make("Root");
+  root->everyStep = true;
+  Recorder* level = makeInactive("Level");
+  level->everyStep = true;
+  root->onStart = [&](Recorder&) { level->gameObject().setActive(true); };
+  gate->onUpdate = [&](Recorder&) { engine->destroy(&doomed->gameObject()); };
+  gate->invoke("Ping", 0);
+  gate->startRoutine("FrameWait");
+  gate->startRoutine("EndWait");
+  engine->setDrawHook([] { Recorder::events().push_back("draw"); });
+  car->transform().setPosition({0, 0, 0});
+  take();
+
+  engine->frame();
+  std::string f = std::to_string(Time::frameCount());
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        // 2. physics step: fixed steps, the services' steps, then trigger entries
+                        "Gate:fixed", "service:physics", "Gate:trigger<-Car",
+                        // 3. starts, in rounds: what Root's start switched on wakes and starts here
+                        "Root:start", "Level:awake", "Level:enable", "Level:start",
+                        // 4. frame steps, then the services' frame step
+                        "Gate:update", "Root:update", "Level:update", "service:frame",
+                        // 5. delayed calls, then routines
+                        "Gate:Ping", "Gate:frame:" + f,
+                        // 6. late frame steps; 7. the GUI pass, then the front end's drawing
+                        "Gate:late", "Root:late", "Level:late", "Gate:gui", "Root:gui", "Level:gui", "draw",
+                        // 8. end-of-frame waits; 9. destructions
+                        "Gate:end:" + f, "Doomed:disable", "Doomed:destroy"}));
+}
+
+TEST_F(Timing, StartsChainWithinTheirStepButWhatAFrameStepSwitchesOnStartsNextFrame) {
+  Recorder* a = make("A");
+  Recorder* b = makeInactive("B");
+  Recorder* c = make("C");
+  Recorder* d = makeInactive("D");
+  c->setEnabled(false);
+  a->onStart = [&](Recorder&) { b->gameObject().setActive(true); };
+  b->onStart = [&](Recorder&) { c->setEnabled(true); };
+  c->onUpdate = [&](Recorder&) { d->gameObject().setActive(true); };
+  take();
+  engine->frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"A:start", "B:awake", "B:enable", "B:start", "C:enable", "C:start",
+                                              "D:awake", "D:enable"}));
+  EXPECT_EQ(c->counter, 1) << "a component enabled by a start gets the frame step of that same frame";
+  engine->frame();
+  EXPECT_EQ(take(), (std::vector<std::string>{"D:start"}));
+  EXPECT_EQ(d->counter, 1);
 }
 
 // --- objects, handles and copies ------------------------------------------------------------------
