@@ -1,5 +1,8 @@
 #include "hud/hud_types.h"
 
+#include "hud/cam_follow.h"
+#include "hud/cam_rotate.h"
+#include "hud/lookat_target.h"
 #include "hud/mini_map.h"
 #include "hud/mini_map_behavior.h"
 #include "hud/mini_map_item.h"
@@ -16,6 +19,9 @@ void registerHudTypes() {
   SmoothFollowArrow1::registerType();
   SmoothFollowArrow::registerType();
   Typing::registerType();
+  CamFollow::registerType();
+  camrotate::registerType();
+  LookatTarget::registerType();
 }
 
 }  // namespace mp

@@ -1,6 +1,10 @@
-// The damped followers: the short way round, no overshoot on a long frame, the side to stand on,
-// the fixed tuning of the second follower, pauses and a lost target.
+// The followers: the damped ones (the short way round, no overshoot on a long frame, the side to
+// stand on, the fixed tuning, pauses, a lost target), the rigid one's offset spaces, the drifting
+// look-at camera and the yaw-only pointer.
 #include "hud/hud_fixture.h"
+#include "hud/cam_follow.h"
+#include "hud/cam_rotate.h"
+#include "hud/lookat_target.h"
 #include "hud/smooth_follow_arrow.h"
 
 #include <cmath>
@@ -94,6 +98,102 @@ TEST_F(Followers, FixedFollowerRunsWithItsOwnTuningAndAlwaysFollowsItsObject) {
   idle->target = &target->transform();
   frames(3);
   expectNear(lone->transform().position(), {1, 1, 1});
+}
+
+TEST_F(Followers, RigidFollowerAppliesItsOffsetInTheChosenSpace) {
+  struct Case {
+    const char* what;
+    CamFollow::Space space;
+    float scale;
+    bool lookAt;
+    Vec3 want;  // from the target
+  } cases[] = {
+      {"own space: the offset turns with the target", CamFollow::Space::Self, 1, true, {-5, 2, 0}},
+      {"own space scales with the target too", CamFollow::Space::Self, 2, true, {-10, 4, 0}},
+      {"world axes", CamFollow::Space::World, 1, true, {0, 2, -5}},
+      {"world axes ignore the scale, no turning", CamFollow::Space::World, 3, false, {0, 2, -5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(engine->loadNow("Empty").empty());
+    GameObject* target = object("Target", {4, 1, 7}, 90);
+    target->transform().setLocalScale(Vec3(c.scale));
+    GameObject* f = object("Cam", {0, 0, 0}, 0);
+    auto* cam = f->addComponent<CamFollow>();
+    cam->target = &target->transform();
+    cam->offsetPosition = {0, 2, -5};
+    cam->offsetPositionSpace = c.space;
+    cam->lookAt = c.lookAt;
+    frames(1);
+    expectNear(f->transform().position(), Vec3(4, 1, 7) + c.want);
+    Vec3 towards = math::normalize(Vec3(4, 1, 7) - f->transform().position());
+    if (c.lookAt) {
+      expectNear(f->transform().forward(), towards);
+    } else {
+      expectNear(f->transform().forward(), math::kForward);
+    }
+  }
+  GameObject* idle = object("Idle", {1, 2, 3}, 0);
+  idle->addComponent<CamFollow>()->Refresh();
+  expectNear(idle->transform().position(), {1, 2, 3});
+}
+
+TEST_F(Followers, DriftingCameraTurnsThenMovesRightOneUnitPerSecondAndOnlyTurnsWhilePaused) {
+  GameObject* target = object("Target", {0, 0, 0});
+  GameObject* c = object("Cam", {0, 0, -10}, 45);
+  c->addComponent<camrotate>()->Target = &target->transform();
+  engine->setFrameTime(0.5);
+  frames(1);
+  expectNear(c->transform().position(), {0.5f, 0, -10});
+  EXPECT_NEAR(angleGap(c->transform().eulerAngles().y, 0), 0, 1e-3);
+  frames(1);
+  Vec3 p = c->transform().position();
+  EXPECT_GT(p.x, 0.5f);
+  EXPECT_GT(math::length(p), 10.01f) << "circles counter-clockwise seen from above, moving away";
+  Time::setTimeScale(0);
+  target->transform().setPosition({-30, 0, 0});
+  frames(1);
+  expectNear(c->transform().position(), p);
+  expectNear(c->transform().forward(), math::normalize(Vec3(-30, 0, 0) - p));
+}
+
+TEST_F(Followers, PointerTakesOnlyTheYawOfTheAimAndOnlyEveryTenthOfASecond) {
+  GameObject* rig = object("Rig", {0, 0, 0}, 30);
+  GameObject* pointer = object("Pointer", {0, 0, 0}, 0, &rig->transform());
+  pointer->transform().setLocalEulerAngles({0, 0, 0});
+  GameObject* dummy = object("Dummy", {0, 0, 0}, 0, &rig->transform());
+  GameObject* target = object("Target", {10, 50, 0});  // high above, world yaw 90
+  auto* p = pointer->addComponent<LookatTarget>();
+  p->Target = &target->transform();
+  p->DummyArrow = &dummy->transform();
+  frames(1);
+  int firstChange = 0;
+  for (int i = 1; i <= 10 && firstChange == 0; ++i) {
+    engine->frame();
+    if (std::abs(angleGap(pointer->transform().localEulerAngles().y, 0)) > 1) firstChange = i;
+  }
+  EXPECT_GE(firstChange, 5) << "not before 0.1 s";
+  EXPECT_LE(firstChange, 7);
+  Vec3 local = pointer->transform().localEulerAngles();
+  EXPECT_NEAR(angleGap(local.y, 60), 0, 1e-2) << "the dummy's yaw in the rig's space";
+  EXPECT_NEAR(angleGap(local.x, 0), 0, 1e-3) << "no pitch, though the target is high above";
+  EXPECT_NEAR(angleGap(local.z, 0), 0, 1e-3);
+  EXPECT_NEAR(angleGap(pointer->transform().eulerAngles().y, 90), 0, 1e-2);
+  EXPECT_GT(std::abs(angleGap(dummy->transform().eulerAngles().x, 0)), 45) << "the dummy does the full aim";
+  // Below, on the other side: again only the yaw moves, at the next tick and not in between.
+  target->transform().setPosition({-10, -50, 0});
+  frames(2);
+  EXPECT_NEAR(angleGap(pointer->transform().localEulerAngles().y, 60), 0, 1e-2);
+  frames(6);
+  local = pointer->transform().localEulerAngles();
+  EXPECT_NEAR(angleGap(local.y, 240), 0, 1e-2);
+  EXPECT_NEAR(angleGap(local.x, 0), 0, 1e-3);
+  // A missing reference idles the pointer; the schedule goes on.
+  p->DummyArrow = nullptr;
+  target->transform().setPosition({10, 0, 0});
+  frames(12);
+  EXPECT_NEAR(angleGap(pointer->transform().localEulerAngles().y, 240), 0, 1e-2);
+  EXPECT_TRUE(p->isInvoking("PointToTarget"));
 }
 
 }  // namespace
