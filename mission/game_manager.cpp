@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/random.h"
+#include "shell/unlock_rule.h"
 #include "vehicle/static_variable.h"
 
 namespace mp {
@@ -98,9 +99,7 @@ void GameManager::OnSucessAfter(float time) {
 }
 
 void GameManager::OnSucess() {
-  int selected = Prefs::getInt("SelectedLevelIndex", 0);
-  int unlocked = Prefs::getInt("UnlockedLevels", 0);
-  if (selected >= unlocked) Prefs::setInt("UnlockedLevels", unlocked + 1);
+  UnlockRule::apply("UnlockedLevels");
   Time::setTimeScale(0);
   setActive(Sucesspanel, true);
   playOnce(OnSucessClip);

@@ -22,9 +22,9 @@ void Parker::update() {
   const Vec3 down(0, -1, 0);
   for (Ref<Transform>& point : CheckerPoints) {
     if (!point) continue;
-    hit = RaycastHit{};
-    bool found = Physics::raycast(point->position(), down, RayLenth, hit, static_cast<uint32_t>(TargetLayer));
-    hitCollider = found ? hit.collider : nullptr;
+    RaycastHit h;
+    bool found = Physics::raycast(point->position(), down, RayLenth, h, static_cast<uint32_t>(TargetLayer));
+    hit = found ? KeptRaycastHit(h) : KeptRaycastHit{};
     if (found) ++count;
   }
   if (count >= static_cast<int32_t>(CheckerPoints.size())) {
@@ -44,8 +44,8 @@ void Parker::update() {
 }
 
 void Parker::ParkIt() {
-  if (hitCollider)
-    if (auto* spot = hitCollider->gameObject().getComponent<RemoveParkerVisiblilty>()) spot->RemoveVisibility();
+  if (hit.collider)
+    if (auto* spot = hit.collider->gameObject().getComponent<RemoveParkerVisiblilty>()) spot->RemoveVisibility();
   if (auto* car = getComponentInParent<CarController>(true)) car->control = false;
   if (ObjectivesHandler::instance) ObjectivesHandler::instance->Progressed();
   if (ParkingImage_Inst) Objects::destroy(ParkingImage_Inst.get(), 1);
@@ -63,6 +63,7 @@ void Parker::registerType() {
       .field("CheckerPoints", &Parker::CheckerPoints)
       .field("Parked", &Parker::Parked)
       .field("timeParked", &Parker::timeParked)
+      .field("hit", &Parker::hit)
       .op("ParkIt", &Parker::ParkIt);
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/component.h"
-#include "platform/physics.h"
+#include "platform/collider.h"
 #include "platform/ui.h"
 
 #include <cstdint>
@@ -37,9 +37,7 @@ class Parker : public Component {
   int32_t count = 0;
   bool Parked = false;
   float timeParked = 0;
-  RaycastHit hit;
-  /// The collider of `hit`, held as a handle because the hit outlives the frame.
-  Ref<Collider> hitCollider;
+  KeptRaycastHit hit;
 };
 
 }  // namespace mp

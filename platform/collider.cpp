@@ -91,6 +91,11 @@ void Collider::registerType() {
   ClassBuilder<CapsuleCollider>("CapsuleCollider", base)
       .field("radius", &CapsuleCollider::radius)
       .field("height", &CapsuleCollider::height);
+  Types::record<KeptRaycastHit>("RaycastHit")
+      .field("collider", &KeptRaycastHit::collider)
+      .field("point", &KeptRaycastHit::point)
+      .field("normal", &KeptRaycastHit::normal)
+      .field("distance", &KeptRaycastHit::distance);
 }
 
 }  // namespace mp

@@ -82,4 +82,16 @@ class CapsuleCollider : public Collider {
   ShapeDesc shape() const override;
 };
 
+/// A ray hit kept past the frame of its query (a component field): the collider is held by
+/// handle, so it reads as null once the collider is gone. Reflected as the record "RaycastHit".
+struct KeptRaycastHit {
+  Ref<Collider> collider;
+  Vec3 point{0};
+  Vec3 normal{0};
+  float distance = 0;
+  KeptRaycastHit() = default;
+  explicit KeptRaycastHit(const RaycastHit& h)
+      : collider(h.collider), point(h.point), normal(h.normal), distance(h.distance) {}
+};
+
 }  // namespace mp
