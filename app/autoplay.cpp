@@ -2,6 +2,7 @@
 // player could make, plays each chosen mission-mode level in order and prints what happened: the
 // proof that every level can be won within its time limit.
 #include "app/button_press.h"
+#include "app/cli_values.h"
 #include "app/driver.h"
 #include "app/game_types.h"
 #include "app/scene_map.h"
@@ -42,18 +43,6 @@ struct LevelResult {
   int routes = 0;
   int parked = 0;  ///< vehicles the parking detector reported parked
 };
-
-bool parseLevels(const std::string& text, int& a, int& b) {
-  if (text.empty()) return true;
-  int x = 0, y = 0;
-  char dash = 0;
-  int n = std::sscanf(text.c_str(), "%d%c%d", &x, &dash, &y);
-  if (n == 1) y = x;
-  else if (n != 3 || dash != '-') return false;
-  if (x < 0 || y < x) return false;
-  a = x, b = y;
-  return true;
-}
 
 /// Plays the game frame by frame with the driver at the controls.
 class Session {
@@ -103,10 +92,11 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   bool vehicle = options.mode == "vehicle" || options.mode == "all";
   if (vehicle) std::printf("vehicle mode: not built yet, so it is not played.\n");
   if (!mission) return 2;
+  // Levels as the menu numbers them (from 1); the store and the mission table count from 0.
   int first = 0, last = 1 << 20;
-  if (!parseLevels(options.levels, first, last)) {
-    std::fprintf(stderr, "motorpool autoplay: --levels takes A-B or A (levels from 0), got '%s'\n", options.levels.c_str());
-    return 2;
+  if (!options.levels.empty()) {
+    auto [a, b] = parseLevelRange(options.levels, "--levels", 1 << 20);
+    first = a - 1, last = b - 1;
   }
   if (!options.mapsDir.empty()) {
     std::error_code ec;
@@ -126,10 +116,14 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   settings.dataDir = common.dataDir;
   Log::setStderr(false);  // the game's own log lines would bury the progress lines
   bool tty = isatty(fileno(stdout));
+  // Nothing was played: bad content, a level the menu does not open, a menu that does not work.
+  // The content's own faults come first, as the loader wrote them.
   auto failBoot = [&](const std::string& why) {
     Log::setStderr(true);
+    for (const LogLine& l : Log::captured())
+      if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "motorpool autoplay: %s\n", why.c_str());
-    return 1;
+    return 2;
   };
 
   std::vector<LevelResult> results;
@@ -161,15 +155,18 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
       return failBoot("the level panel never showed");
     if (!ButtonPress::press("MainMenuHandler.SelectLevel", &level)) {
       ButtonPress::find("MainMenuHandler.SelectLevel", &level, &why);
-      return failBoot("level " + std::to_string(first) + " cannot be chosen in the menu (" +
+      return failBoot("level " + std::to_string(first + 1) + " cannot be chosen in the menu (" +
                       (why.empty() ? "there is no such level" : why) +
-                      "); a fresh store opens level 0 only: play from 0, or give --data-dir with that progress");
+                      "); a fresh store opens level 1 only: play from 1, or give --data-dir with that progress");
     }
     if (!s.until([] { return GameManager::instance && ObjectivesHandler::instance; }, 60))
       return failBoot("the mission scene never loaded");
     missions = ObjectivesHandler::instance->missionCount();
-    if (last >= missions) last = missions - 1;
+    bool cut = last >= missions;
+    if (cut) last = missions - 1;
     if (first >= missions) return failBoot("there are only " + std::to_string(missions) + " missions");
+    if (cut && !options.levels.empty())
+      std::printf("there are %d missions: playing levels %d to %d\n", missions, first + 1, last + 1);
 
     for (int L = first; L <= last; ++L) {
       LevelResult r;
@@ -189,7 +186,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
         ObjectivesHandler* oh = ObjectivesHandler::instance.get();
         int objectives = oh && L < oh->missionCount() ? static_cast<int>(oh->AllMissions[static_cast<size_t>(L)].Objectives.size()) : 0;
         double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
-        std::string line = "level " + std::to_string(L) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
+        std::string line = "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
                            "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
                            " s  " + (final ? r.result : driver.activity());
         if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
@@ -217,16 +214,16 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
       progress(true);
       if (!options.mapsDir.empty()) {
         SceneMap map = SceneMap::capture(nullptr, 0);
-        std::string path = (std::filesystem::path(options.mapsDir) / ("level_" + std::to_string(L) + ".svg")).string();
+        std::string path = (std::filesystem::path(options.mapsDir) / ("level_" + std::to_string(L + 1) + ".svg")).string();
         std::string err;
-        if (!SvgMap::write(path, map, driver.trail(), "Level " + std::to_string(L) + ": " + r.result, err))
+        if (!SvgMap::write(path, map, driver.trail(), "Level " + std::to_string(L + 1) + ": " + r.result, err))
           std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
       }
       results.push_back(r);
       if (!won) break;
       if (L < last) {
         if (!s.press("GameManager.OnNext", nullptr, 30, why)) {
-          std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L, why.c_str());
+          std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L + 1, why.c_str());
           break;
         }
         if (!s.until([&] { return GameManager::instance && GameManager::instance.get() != gm; }, 30)) break;
@@ -239,12 +236,13 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   for (int L = results.empty() ? first : results.back().level + 1; L <= last; ++L) results.push_back({L, "not played"});
 
   double realTotal = secondsSince(runStart);
-  bool allWon = !results.empty();
+  bool lost = false, missing = results.empty();
   std::printf("\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s\n", "level", "result", "time used/limit", "margin", "parked",
               "frames", "routes", "real s");
   for (const LevelResult& r : results) {
     bool played = r.result != "not played";
-    allWon = allWon && r.result == "won";
+    lost = lost || (played && r.result != "won");
+    missing = missing || !played;
     char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-", parked[16] = "-";
     if (played) {
       std::snprintf(used, sizeof used, "%.1f / %.0f s", r.used, r.limit);
@@ -254,14 +252,15 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
       std::snprintf(routes, sizeof routes, "%d", r.routes);
       std::snprintf(parked, sizeof parked, "%d", r.parked);
     }
-    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level, r.result.c_str(), used, margin, parked, frames, routes,
+    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames, routes,
                 real);
   }
   std::printf("\nstore: UnlockedLevels = %d (missions: %d)\n", unlocked, missions);
   std::printf("%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
               realTotal > 0 ? simTotal / realTotal : 0.0);
   if (!options.mapsDir.empty()) std::printf("maps: %s\n", std::filesystem::absolute(options.mapsDir).string().c_str());
-  return allWon ? 0 : 1;
+  // 1 only for a level that was played and not won; a run cut short without a loss is 2.
+  return lost ? 1 : missing ? 2 : 0;
 }
 
 }  // namespace mp

@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include "app/cli_values.h"
 #include "app/verbs.h"
 #include "platform/progress_store.h"
 
@@ -7,8 +8,29 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 namespace mp {
+
+namespace {
+
+constexpr long long kMaxSeed = (1LL << 53);  // seeds are also written as JSON numbers in recordings
+constexpr int kHighestLevel = 1 << 20;        // the content decides how many there are
+
+/// "motorpool" or "motorpool VERB", for the start of an error line.
+std::string verbName(const CLI::App& app) {
+  auto verbs = app.get_subcommands();
+  return verbs.empty() ? std::string("motorpool") : "motorpool " + verbs.front()->get_name();
+}
+
+/// A usage error: one line naming the verb, then where the options are listed; exit status 2.
+int usageError(const CLI::App& app, const std::string& why) {
+  std::string name = verbName(app);
+  std::fprintf(stderr, "%s: %s\n(see '%s --help')\n", name.c_str(), why.c_str(), name.c_str());
+  return 2;
+}
+
+}  // namespace
 
 int runCli(int argc, char** argv) {
   CLI::App app{"Motor Pool: park the jeep, the tank or the truck on its spot before the countdown runs out."};
@@ -41,8 +63,9 @@ int runCli(int argc, char** argv) {
   addCommon(autoplay, freshStore);
   autoplay->add_option("--mode", autoOpts.mode, "mission, vehicle or all")
       ->check(CLI::IsMember({"mission", "vehicle", "all"}));
-  autoplay->add_option("--levels", autoOpts.levels, "levels A-B (from 0)");
-  autoplay->add_option("--seed", autoOpts.seed, "random seed");
+  autoplay->add_option("--levels", autoOpts.levels, "levels A-B or A, numbered as in the menu (from 1)");
+  std::string seed;
+  autoplay->add_option("--seed", seed, "random seed (a whole number, 0 or more)");
   autoplay->add_option("--maps", autoOpts.mapsDir, "write a top-down SVG map of each level here");
 
   PlayOptions playOpts;
@@ -53,7 +76,8 @@ int runCli(int argc, char** argv) {
   play->add_option("--scene", playOpts.scene, "start in this scene instead of the splash");
   play->add_option("--record", playOpts.recordFile, "record every frame's inputs to this file");
   play->add_option("--screenshot-at", shots, "SECONDS FILE: save a PNG screenshot then")->expected(2)->take_all();
-  play->add_option("--exit-after", playOpts.exitAfter, "quit after this many seconds");
+  std::string exitAfter;
+  play->add_option("--exit-after", exitAfter, "quit after this many seconds");
   play->add_option("--size", size, "window size WxH (default 1280x720)");
 
   std::string replayFile;
@@ -64,40 +88,50 @@ int runCli(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    return usageError(app, e.what());
   }
   if (common.contentDir.empty()) common.contentDir = MP_CONTENT_DIR;
 
-  if (*check) return runCheckContent(common);
-  if (*run) {
-    if (helpAds) return printAdOptions();
-    scen.dataDirGiven = !common.dataDir.empty();
-    if (scen.files.empty()) {
-      std::fprintf(stderr, "motorpool run: give at least one scenario file\n");
-      return 2;
+  // Every option value is read before any verb starts, so a bad one costs nothing.
+  try {
+    if (*check) return runCheckContent(common);
+    if (*run) {
+      if (helpAds) return printAdOptions();
+      scen.dataDirGiven = !common.dataDir.empty();
+      if (scen.files.empty()) throw UsageError("give at least one scenario file");
+      return runScenarios(common, scen);
     }
-    return runScenarios(common, scen);
-  }
-  if (*autoplay) return runAutoplay(common, autoOpts);
-  if (*replay) return runReplay(common, replayFile);
-  if (*play || app.get_subcommands().empty()) {
-    for (size_t i = 0; i + 1 < shots.size(); i += 2) playOpts.screenshots.emplace_back(std::stod(shots[i]), shots[i + 1]);
-    if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &playOpts.width, &playOpts.height) != 2) {
-      std::fprintf(stderr, "motorpool play: --size takes WxH, for instance 1280x720\n");
-      return 2;
+    if (*autoplay) {
+      if (!seed.empty()) autoOpts.seed = static_cast<unsigned long long>(parseWhole(seed, "--seed", 0, kMaxSeed));
+      if (!autoOpts.levels.empty()) parseLevelRange(autoOpts.levels, "--levels", kHighestLevel);
+      return runAutoplay(common, autoOpts);
     }
-    if (*play || windowAvailable()) return runPlay(common, playOpts);
-    // Without a display the built-in driver plays every mode there is, on a fresh store (the
-    // player's own progress stays as it is), and leaves a map of each level to look at.
-    autoOpts.mode = "all";
-    if (std::string data = defaultDataDir(); !data.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(data + "/autoplay-maps", ec);
-      if (!ec) autoOpts.mapsDir = data + "/autoplay-maps";  // no maps rather than no play
+    if (*replay) return runReplay(common, replayFile);
+    if (*play || app.get_subcommands().empty()) {
+      for (size_t i = 0; i + 1 < shots.size(); i += 2)
+        playOpts.screenshots.emplace_back(parseSeconds(shots[i], "--screenshot-at"), shots[i + 1]);
+      if (!exitAfter.empty()) playOpts.exitAfter = parseSeconds(exitAfter, "--exit-after");
+      if (!size.empty()) std::tie(playOpts.width, playOpts.height) = parseSize(size, "--size");
+      if (*play || windowAvailable()) return runPlay(common, playOpts);
+      // Without a display the built-in driver plays every mode there is, on a fresh store (the
+      // player's own progress stays as it is), and leaves a map of each level to look at.
+      autoOpts.mode = "all";
+      if (std::string data = defaultDataDir(); !data.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(data + "/autoplay-maps", ec);
+        if (!ec) autoOpts.mapsDir = data + "/autoplay-maps";  // no maps rather than no play
+      }
+      std::printf("No display: playing headless with the built-in driver (motorpool autoplay --mode all%s%s).\n",
+                  autoOpts.mapsDir.empty() ? "" : " --maps ", autoOpts.mapsDir.c_str());
+      return runAutoplay(common, autoOpts);
     }
-    std::printf("No display: playing headless with the built-in driver (motorpool autoplay --mode all%s%s).\n",
-                autoOpts.mapsDir.empty() ? "" : " --maps ", autoOpts.mapsDir.c_str());
-    return runAutoplay(common, autoOpts);
+  } catch (const UsageError& e) {
+    return usageError(app, e.what());
+  } catch (const std::exception& e) {
+    // Whatever else goes wrong is said in one line; the program never ends on an uncaught exception.
+    std::fprintf(stderr, "%s: %s\n", verbName(app).c_str(), e.what());
+    return 2;
   }
   return 0;
 }

@@ -532,23 +532,27 @@ void ContentLibrary::readBuild() const {
   std::string text, err;
   std::string path = dir_ + "/build.json";
   json j;
+  auto fault = [&](const std::string& f) {
+    Log::error(f);
+    buildFaults_.push_back(f);
+  };
   if (!readFile(path, text)) {
-    Log::error("content: cannot read " + path);
+    fault("content: cannot read " + path);
     return;
   }
   if (!parseJson(text, j, err)) {
-    Log::error(path + ": " + err);
+    fault(path + ": " + err);
     return;
   }
   if (j.contains("scenes") && j["scenes"].is_array()) {
     for (auto& s : j["scenes"]) {
       if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
           !s["file"].is_string()) {
-        Log::error(path + ": a scene entry needs a \"name\" and a \"file\" inside the content folder");
+        fault(path + ": a scene entry needs a \"name\" and a \"file\" inside the content folder");
         continue;
       }
       if (!safeName(s["file"].get<std::string>())) {
-        Log::error(path + ": scene file '" + s["file"].get<std::string>() + "' leaves the content folder");
+        fault(path + ": scene file '" + s["file"].get<std::string>() + "' leaves the content folder");
         continue;
       }
       order_.push_back(s["name"].get<std::string>());
@@ -675,7 +679,8 @@ std::vector<std::string> ContentLibrary::templateNames() const {
 std::vector<std::string> ContentLibrary::checkAll(Engine& engine) {
   std::vector<std::string> all;
   readBuild();
-  if (order_.empty()) all.push_back(dir_ + "/build.json: no scenes in the build list");
+  all = buildFaults_;
+  if (order_.empty() && buildFaults_.empty()) all.push_back(dir_ + "/build.json: no scenes in the build list");
   for (auto& name : order_) {
     Scene scratch;
     scratch.name_ = name;

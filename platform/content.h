@@ -64,6 +64,8 @@ class ContentLibrary {
   std::string dir_;
   mutable bool buildRead_ = false;
   mutable std::vector<std::string> order_;
+  /// What was wrong with build.json (unreadable, not JSON, bad entries), for checkAll to name.
+  mutable std::vector<std::string> buildFaults_;
   mutable std::map<std::string, std::string> files_;
   mutable std::map<int, std::string> layers_;
   std::map<std::string, uint64_t> templates_;  ///< name -> handle of the template root

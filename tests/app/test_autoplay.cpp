@@ -61,8 +61,10 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
   int levels = 0;
   while (std::getline(rows, row)) {
     EXPECT_NE(row.find(" won "), std::string::npos) << row;
-    EXPECT_TRUE(fs::exists(dir / "maps" / ("level_" + std::to_string(levels) + ".svg"))) << levels;
     ++levels;
+    // Levels as the menu numbers them, from 1, in the table and the maps alike.
+    EXPECT_EQ(row.rfind(std::to_string(levels) + " ", 0), 0u) << row;
+    EXPECT_TRUE(fs::exists(dir / "maps" / ("level_" + std::to_string(levels) + ".svg"))) << levels;
   }
   EXPECT_GE(levels, 8) << r.out;
   auto store = ProgressStore::open((dir / "data").string());
@@ -71,7 +73,7 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
 }
 
 TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
-  Outcome a = autoplay("--levels 0-2 --seed 7"), b = autoplay("--levels 0-2 --seed 7");
+  Outcome a = autoplay("--levels 1-3 --seed 7"), b = autoplay("--levels 1-3 --seed 7");
   ASSERT_EQ(a.status, 0) << a.out;
   ASSERT_EQ(b.status, 0) << b.out;
   EXPECT_FALSE(table(a.out).empty());
@@ -86,9 +88,10 @@ TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
   };
   const Case cases[] = {
       {"--mode vehicle", 2, "vehicle mode: not built yet"},
-      {"--levels 3-4", 1, "level 3 cannot be chosen in the menu"},
+      {"--levels 4-5", 2, "level 4 cannot be chosen in the menu"},
       {"--levels 4-2", 2, "--levels takes A-B"},
-      {"--levels 0-0 --mode all", 0, "vehicle mode: not built yet"},
+      {"--levels 0", 2, "--levels takes A-B"},
+      {"--levels 1-1 --mode all", 0, "vehicle mode: not built yet"},
   };
   for (const Case& c : cases) {
     Outcome r = autoplay(c.args);
