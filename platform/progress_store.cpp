@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -23,13 +24,6 @@ constexpr int32_t kApplicationId = 0x4D505053;  // "MPPS"
 constexpr int kSchemaVersion = 1;
 // Another game process may hold the file for a moment; waiting longer would stall a frame.
 constexpr int kBusyTimeoutMs = 500;
-
-constexpr const char* kCreateSchema =
-    "CREATE TABLE entries ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"  // 0 integer, 1 float
-    " value"  // no declared type, so nothing converts a float that holds a whole number
-    ") WITHOUT ROWID;";
 
 enum Kind : int { kInt = 0, kFloat = 1 };
 
@@ -67,7 +61,52 @@ struct Probe {
   Finding finding = Finding::Unusable;
   std::string reason;  ///< why the file is corrupt or newer
   int rc = SQLITE_OK;  ///< the failing result code when unusable
+  bool ours = false;   ///< the file carries our application id: its readable entries are carried over
 };
+
+/// The table as this game creates it, as SQLite keeps its text (from the name on, no semicolon).
+constexpr const char* kTableSql =
+    "CREATE TABLE entries ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
+    " value"
+    ") WITHOUT ROWID";
+
+/// Whether the file holds our table and nothing else (no view in its place, no trigger, no other
+/// columns): any other shape may refuse or undo the game's writes.
+int checkShape(sqlite3* db, std::string& problem) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr);
+  bool table = false;
+  std::string other;
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    auto text = [&](int col) {
+      const unsigned char* t = sqlite3_column_text(st, col);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    std::string type = text(0), name = text(1), sql = text(2);
+    if (type == "table" && name == "entries" && sql == kTableSql) {
+      table = true;
+    } else if (name == "entries") {
+      problem = "its table of entries has another shape";
+    } else if (other.empty()) {
+      other = fmt::format("it holds an unknown {} \"{}\"", type, name);
+    }
+  }
+  if (problem.empty()) problem = other;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+  if (!table && problem.empty()) problem = "it has no table of entries";
+  return SQLITE_OK;
+}
+
+/// A damage report of the page check that concerns one row only (a value against a rule of the
+/// table): such a row is left out when entries are read, and the file is otherwise sound.
+bool isRowFault(const std::string& line) {
+  return line.rfind("CHECK constraint failed", 0) == 0 || line.rfind("NULL value in", 0) == 0 ||
+         line.rfind("NOT NULL constraint failed", 0) == 0;
+}
 
 Probe probe(sqlite3* db) {
   auto fail = [&](int rc) {
@@ -83,32 +122,36 @@ Probe probe(sqlite3* db) {
     return {Finding::Newer, fmt::format("schema version {}, newer than this game's {}", version, kSchemaVersion),
             SQLITE_OK};
   }
-  if (version < 1) return {Finding::Corrupt, fmt::format("unknown schema version {}", version), SQLITE_OK};
+  if (version < 1) return {Finding::Corrupt, fmt::format("unknown schema version {}", version), SQLITE_OK, true};
 
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
   std::string verdict;
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(st, 0);
-      verdict = text ? reinterpret_cast<const char*>(text) : "";
-      rc = SQLITE_OK;
-    }
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    const unsigned char* text = sqlite3_column_text(st, 0);
+    std::string line = text ? reinterpret_cast<const char*>(text) : "";
+    if (line == "ok" || isRowFault(line)) continue;
+    if (!verdict.empty()) verdict += "; ";
+    verdict += line;
   }
   sqlite3_finalize(st);
-  if (rc != SQLITE_OK) return fail(rc);
+  if (rc != SQLITE_DONE) return fail(rc == SQLITE_OK ? SQLITE_ERROR : rc);
   // The check reports a page it could not read among the damage it found; a failed read says
   // nothing about the file, and moving a good file aside for it would hide the player's progress.
   for (size_t at = verdict.find("error code="); at != std::string::npos; at = verdict.find("error code=", at + 1)) {
     int code = std::atoi(verdict.c_str() + at + 11);
     if (code != SQLITE_OK && !isCorruption(code)) return {Finding::Unusable, "cannot read it: " + verdict, code};
   }
-  if (verdict != "ok") return {Finding::Corrupt, "damaged: " + verdict, SQLITE_OK};
-  return {Finding::Store, {}, SQLITE_OK};
+  if (!verdict.empty()) return {Finding::Corrupt, "damaged: " + verdict, SQLITE_OK, true};
+  std::string shape;
+  if (int src = checkShape(db, shape); src != SQLITE_OK) return fail(src);
+  if (!shape.empty()) return {Finding::Corrupt, shape, SQLITE_OK, true};
+  return {Finding::Store, {}, SQLITE_OK, true};
 }
 
-/// Hands every entry to add; returns SQLITE_OK or the failing result code.
+/// Hands every entry to add; returns SQLITE_OK or the failing result code (the entries read before
+/// the failure have been handed over). A row of an unknown form is counted in skipped.
 template <class Add>
 int loadEntries(sqlite3* db, Add&& add, int& skipped) {
   sqlite3_stmt* st = nullptr;
@@ -119,9 +162,13 @@ int loadEntries(sqlite3* db, Add&& add, int& skipped) {
   }
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     ProgressStore::Entry e;
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
+      ++skipped;
+      continue;
+    }
     const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     e.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-    int kind = sqlite3_column_int(st, 1);
+    int64_t kind = sqlite3_column_int64(st, 1);
     int type = sqlite3_column_type(st, 2);
     if (kind == kInt && type == SQLITE_INTEGER) {
       int64_t v = sqlite3_column_int64(st, 2);
@@ -132,7 +179,13 @@ int loadEntries(sqlite3* db, Add&& add, int& skipped) {
       e.i = static_cast<int32_t>(v);
     } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
       e.isFloat = true;
-      e.f = static_cast<float>(sqlite3_column_double(st, 2));
+      double d = sqlite3_column_double(st, 2);
+      // A double past the float range would be undefined to convert; it was never written by us.
+      if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        ++skipped;
+        continue;
+      }
+      e.f = static_cast<float>(d);
     } else if (kind == kFloat && type == SQLITE_NULL) {
       // SQLite keeps a NaN as NULL.
       e.isFloat = true;
@@ -159,7 +212,8 @@ std::string asideName(const std::string& file, const char* label) {
 }
 
 /// Moves the file and its write-ahead log aside, the log first: a log left beside a fresh file
-/// would be replayed into it. The shared-memory index holds nothing durable and is removed.
+/// would be replayed into it. The shared-memory index holds nothing durable and is removed, unless
+/// it is not a regular file (then it goes aside too, as it was found).
 bool moveAside(const std::string& file, const std::string& aside, std::string& why) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(file + "-wal", ec))) {
@@ -169,13 +223,37 @@ bool moveAside(const std::string& file, const std::string& aside, std::string& w
       return false;
     }
   }
-  fs::rename(file, aside, ec);
-  if (ec) {
-    why = ec.message();
-    return false;
+  if (fs::exists(fs::symlink_status(file, ec))) {
+    fs::rename(file, aside, ec);
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
   }
-  fs::remove(file + "-shm", ec);
+  const std::string shm = file + "-shm";
+  auto shmStatus = fs::symlink_status(shm, ec);
+  if (fs::is_regular_file(shmStatus)) {
+    fs::remove(shm, ec);
+  } else if (fs::exists(shmStatus)) {
+    fs::rename(shm, aside + "-shm", ec);
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
+  }
   return true;
+}
+
+/// The first of the file's side files (log, index) that is there but is not a regular file; such a
+/// one would block or fail every open of the store.
+std::string badSideFile(const std::string& file) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ec;
+    auto st = fs::status(file + suffix, ec);
+    auto link = fs::symlink_status(file + suffix, ec);
+    if (fs::exists(link) && !fs::is_regular_file(st)) return file + suffix;
+  }
+  return {};
 }
 
 void closeQuietly(sqlite3* db) {
@@ -209,12 +287,15 @@ std::string fileUri(const std::string& file) {
 }
 
 /// Reads a store that this process may not write (nor create its log and index beside). Only when
-/// no write-ahead log lies beside it: an immutable read would not see what that log holds.
+/// no write-ahead log lies beside it (an immutable read would not see what that log holds), unless
+/// that log is known to be unreadable anyway (ignoreLog).
 template <class Add>
-bool readImmutable(const std::string& file, Add&& add, int& skipped) {
+bool readImmutable(const std::string& file, Add&& add, int& skipped, bool ignoreLog = false) {
   std::error_code ec;
   if (file.empty() || !fs::is_regular_file(file, ec)) return false;
-  if (fs::exists(file + "-wal", ec) && fs::file_size(file + "-wal", ec) > 0) return false;
+  if (!ignoreLog && fs::exists(file + "-wal", ec)) {
+    if (!fs::is_regular_file(file + "-wal", ec) || fs::file_size(file + "-wal", ec) > 0) return false;
+  }
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(fileUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                             nullptr) == SQLITE_OK &&
@@ -234,13 +315,19 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir) {
 std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, const Options& options) {
   auto store = inMemory();
   const std::string file = dataDir.empty() ? std::string() : (fs::path(dataDir) / "progress.db").string();
+  // Entries read from a file of ours that was set aside, for the fresh store.
+  std::vector<Entry> carried;
+  int carriedSkipped = 0;
   int skipped = 0;
   auto add = [&](Entry&& e) { store->cache_.insert_or_assign(std::move(e.key), Value{e.isFloat, e.i, e.f}); };
   // Ends the attempt: the run goes on in memory. A file that is only unwritable is still read, so
   // the player sees their progress.
   auto inMemoryAfter = [&](const std::string& problem, int rc = SQLITE_OK) {
     bool read = (isPermissionFault(rc) || isFullDiskFault(rc)) && readImmutable(file, add, skipped);
-    if (!read) store->cache_.clear();
+    if (!read) {
+      store->cache_.clear();
+      for (auto& e : carried) add(Entry(e));
+    }
     Log::error(fmt::format("progress store {}; {}changes are kept in memory for this run only", problem,
                            read ? "its entries were read, " : ""));
     return std::move(store);
@@ -254,11 +341,36 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
         fmt::format("cannot use data directory \"{}\" ({})", dataDir, ec ? ec.message() : "not a directory"));
   }
 
+  auto carry = [&](Entry&& e) { carried.push_back(std::move(e)); };
+  // Sets the file found aside (with what could be read from it) and says so in one warning.
+  auto setAside = [&](const std::string& reason, const char* label) -> std::optional<std::unique_ptr<ProgressStore>> {
+    std::string aside = asideName(file, label);
+    std::string why;
+    if (!moveAside(file, aside, why)) {
+      return inMemoryAfter(
+          fmt::format("cannot use \"{}\" ({}) nor move it aside to \"{}\" ({})", file, reason, aside, why));
+    }
+    std::string kept;
+    if (!carried.empty()) kept = fmt::format(" with the {} entries that could be read", carried.size());
+    if (carriedSkipped > 0) kept += fmt::format(" (left out {} entries of an unknown form)", carriedSkipped);
+    Log::warning(fmt::format(
+        "progress store \"{}\" could not be used ({}); moved it to \"{}\" and started a fresh store{}", file, reason,
+        aside, kept));
+    return std::nullopt;
+  };
+
   // At most two rounds: the file as found, then a fresh one after moving the found one aside.
   for (int round = 0; round < 2; ++round) {
     auto status = fs::status(file, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
       return inMemoryAfter(fmt::format("cannot use \"{}\" (not a regular file)", file));
+    }
+    // A log or index that is not a file would block or fail SQLite; the main file is still read.
+    if (std::string side = badSideFile(file); !side.empty()) {
+      if (round > 0) return inMemoryAfter(fmt::format("cannot use \"{}\" (not a regular file)", side));
+      readImmutable(file, carry, carriedSkipped, true);
+      if (auto done = setAside(fmt::format("\"{}\" is not a regular file", side), "corrupt")) return std::move(*done);
+      continue;
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -269,44 +381,73 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
       return inMemoryAfter(fmt::format("cannot open \"{}\" ({})", file, why), rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Another game starting at the same moment holds the lock while it checks or creates the store.
+    sqlite3_busy_timeout(db, std::max(options.openWaitMs, kBusyTimeoutMs));
     // Until the file is known to be a store, closing must not write the log back into it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     auto fail = [&](const char* doing, int frc) {
       std::string why = errorText(db, frc);
       if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
       closeQuietly(db);
+      if ((frc & 0xff) == SQLITE_BUSY) why += ", held by another process";
       return inMemoryAfter(fmt::format("cannot {} \"{}\" ({})", doing, file, why), frc);
     };
 
-    Probe found = probe(db);
+    // The check and the creation run under the write lock: another process's half-made store is
+    // never seen, and two processes never both create one.
+    Probe found;
+    if (int brc = exec(db, "BEGIN IMMEDIATE"); brc != SQLITE_OK) {
+      if (!isCorruption(brc)) return fail(isPermissionFault(brc) || isFullDiskFault(brc) ? "write" : "lock", brc);
+      found = {Finding::Corrupt, errorText(db, brc), brc};
+    } else {
+      found = probe(db);
+    }
     if (found.finding == Finding::Unusable) {
       return fail(isPermissionFault(found.rc) || isFullDiskFault(found.rc) ? "write" : "read", found.rc);
     }
     if (found.finding == Finding::Corrupt || found.finding == Finding::Newer) {
+      // What can still be read from a file of ours goes into the fresh store.
+      if (found.ours && round == 0) loadEntries(db, carry, carriedSkipped);
+      if (!sqlite3_get_autocommit(db)) exec(db, "ROLLBACK");
       closeQuietly(db);
       if (round > 0) return inMemoryAfter(fmt::format("cannot create \"{}\" ({})", file, found.reason));
-      std::string aside = asideName(file, found.finding == Finding::Newer ? "newer" : "corrupt");
-      std::string why;
-      if (!moveAside(file, aside, why)) {
-        return inMemoryAfter(fmt::format("cannot use \"{}\" ({}) nor move it aside to \"{}\" ({})", file,
-                                         found.reason, aside, why));
+      if (auto done = setAside(found.reason, found.finding == Finding::Newer ? "newer" : "corrupt")) {
+        return std::move(*done);
       }
-      Log::warning(fmt::format(
-          "progress store \"{}\" could not be used ({}); moved it to \"{}\" and started a fresh store", file,
-          found.reason, aside));
       continue;
     }
+    if (found.finding == Finding::Empty) {
+      std::string create = fmt::format("CREATE TABLE IF NOT EXISTS {}; PRAGMA application_id={}; PRAGMA user_version={};",
+                                       kTableSql + std::string_view("CREATE TABLE ").size(), kApplicationId,
+                                       kSchemaVersion);
+      if (int crc = exec(db, create.c_str()); crc != SQLITE_OK) return fail("create", crc);
+    }
+    // Another game may have made the fresh store in the meantime: its entries win.
+    if (!carried.empty()) {
+      sqlite3_stmt* ins = nullptr;
+      int irc = sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO entries(key, kind, value) VALUES(?1, ?2, ?3)", -1,
+                                   &ins, nullptr);
+      for (auto it = carried.begin(); irc == SQLITE_OK && it != carried.end(); ++it) {
+        sqlite3_bind_text(ins, 1, it->key.data(), static_cast<int>(it->key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(ins, 2, it->isFloat ? kFloat : kInt);
+        if (it->isFloat) {
+          sqlite3_bind_double(ins, 3, static_cast<double>(it->f));
+        } else {
+          sqlite3_bind_int(ins, 3, it->i);
+        }
+        irc = sqlite3_step(ins) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        sqlite3_reset(ins);
+      }
+      sqlite3_finalize(ins);
+      if (irc != SQLITE_OK) return fail("create", irc);
+    }
+    if (int lrc = loadEntries(db, add, skipped); lrc != SQLITE_OK) return fail("read", lrc);
+    if (int crc = exec(db, "COMMIT"); crc != SQLITE_OK) return fail("create", crc);
     if (sqlite3_db_readonly(db, "main") == 1) return fail("write", SQLITE_READONLY);
 
     if (int wrc = exec(db, "PRAGMA journal_mode=WAL"); wrc != SQLITE_OK) return fail("write", wrc);
     exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    if (found.finding == Finding::Empty) {
-      std::string create = fmt::format("BEGIN IMMEDIATE; {} PRAGMA application_id={}; PRAGMA user_version={}; COMMIT;",
-                                       kCreateSchema, kApplicationId, kSchemaVersion);
-      if (int crc = exec(db, create.c_str()); crc != SQLITE_OK) return fail("create", crc);
-    }
-    if (int lrc = loadEntries(db, add, skipped); lrc != SQLITE_OK) return fail("read", lrc);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!store->attach(db, file)) {
       std::string why = errorText(db, sqlite3_errcode(db));
       store->closeDb();
@@ -344,7 +485,7 @@ void ProgressStore::closeDb() {
 }
 
 ProgressStore::~ProgressStore() {
-  if (db_ && lagging_ && !resync()) {
+  if (db_ && (!pending_.empty() || clearAll_) && commitPending() != SQLITE_OK) {
     Log::error(fmt::format("progress store \"{}\": could not write the changes held since a failed write ({}); "
                            "they are lost",
                            path_, lastError_));
@@ -389,32 +530,31 @@ void ProgressStore::put(std::string_view key, const Value& v) {
     it->second = v;
   }
   if (!db_) return;
-  if (lagging_) {
-    if (!resync()) writeFailed(fmt::format("\"{}\"", key));
-    return;
-  }
-  commitPut(key, v);
+  pending_.insert_or_assign(std::string(key), v);
+  flush(fmt::format("\"{}\"", key));
 }
 
 void ProgressStore::deleteKey(std::string_view key) {
   auto it = cache_.find(key);
   if (it != cache_.end()) cache_.erase(it);
   if (!db_) return;
-  if (lagging_) {
-    if (!resync()) writeFailed(fmt::format("the removal of \"{}\"", key));
-    return;
-  }
-  commitDelete(key);
+  pending_.insert_or_assign(std::string(key), std::nullopt);
+  flush(fmt::format("the removal of \"{}\"", key));
 }
 
 void ProgressStore::deleteAll() {
+  if (db_) {
+    if (pending_.empty()) {
+      // Nothing held back: the table is emptied in one statement, rows left out at open included.
+      clearAll_ = true;
+    }
+    // Should that fail, what is held is the removal of every entry this run knew of, so that a
+    // replay never erases what another process wrote meanwhile.
+    for (const auto& [key, v] : cache_) pending_.insert_or_assign(key, std::nullopt);
+  }
   cache_.clear();
   if (!db_) return;
-  if (lagging_) {
-    if (!resync()) writeFailed("the removal of all entries");
-    return;
-  }
-  commitDeleteAll();
+  flush("the removal of all entries");
 }
 
 namespace {
@@ -438,46 +578,45 @@ int run(sqlite3_stmt* st) {
 
 }  // namespace
 
-void ProgressStore::commitPut(std::string_view key, const Value& v) {
-  bindKey(upsert_, key);
-  bindValue(upsert_, v.isFloat, v.i, v.f);
-  if (run(upsert_) != SQLITE_OK) writeFailed(fmt::format("\"{}\"", key));
-}
-
-void ProgressStore::commitDelete(std::string_view key) {
-  bindKey(remove_, key);
-  if (run(remove_) != SQLITE_OK) writeFailed(fmt::format("the removal of \"{}\"", key));
-}
-
-void ProgressStore::commitDeleteAll() {
-  if (run(removeAll_) != SQLITE_OK) writeFailed("the removal of all entries");
-}
-
-bool ProgressStore::resync() {
-  // One transaction, so that the file holds either its old entries or exactly the cache.
-  bool ok = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK && run(removeAll_) == SQLITE_OK;
-  for (auto it = cache_.begin(); ok && it != cache_.end(); ++it) {
-    bindKey(upsert_, it->first);
-    bindValue(upsert_, it->second.isFloat, it->second.i, it->second.f);
-    ok = run(upsert_) == SQLITE_OK;
+int ProgressStore::commitPending() {
+  auto one = [&](const std::string& key, const std::optional<Value>& v) {
+    if (!v) {
+      bindKey(remove_, key);
+      return run(remove_);
+    }
+    bindKey(upsert_, key);
+    bindValue(upsert_, v->isFloat, v->i, v->f);
+    return run(upsert_);
+  };
+  int rc = SQLITE_OK;
+  if (clearAll_ && pending_.empty()) {
+    rc = run(removeAll_);
+  } else if (!clearAll_ && pending_.size() == 1) {
+    rc = one(pending_.begin()->first, pending_.begin()->second);
+  } else {
+    // One transaction, so that the file holds either none or all of what was held back.
+    rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && clearAll_) rc = run(removeAll_);
+    for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) rc = one(it->first, it->second);
+    if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
   }
-  ok = ok && exec(db_, "COMMIT") == SQLITE_OK;
-  if (!ok) {
+  if (rc != SQLITE_OK) {
     // Kept for the caller's message: the rollback replaces the connection's error.
-    lastError_ = errorText(db_, sqlite3_errcode(db_));
+    lastError_ = errorText(db_, rc);
     if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
-    return false;
+    return rc;
   }
-  lagging_ = false;
-  return true;
+  pending_.clear();
+  clearAll_ = false;
+  return SQLITE_OK;
 }
 
-void ProgressStore::writeFailed(std::string_view what) {
-  std::string why = lastError_.empty() ? errorText(db_, sqlite3_errcode(db_)) : lastError_;
-  lastError_.clear();
-  Log::error(fmt::format("progress store \"{}\": could not write {} ({}); the change is kept for this run",
-                         path_, what, why));
-  lagging_ = true;
+void ProgressStore::flush(std::string_view what) {
+  if (commitPending() == SQLITE_OK) return;
+  // A clear that failed is held as the removal of the entries it knew of (already in pending_).
+  clearAll_ = false;
+  Log::error(fmt::format("progress store \"{}\": could not write {} ({}); the change is kept for this run", path_,
+                         what, lastError_));
 }
 
 void Prefs::setCurrent(ProgressStore* store) { gCurrent = store; }

@@ -31,16 +31,22 @@ class ProgressStore {
     /// kill of the game; a power cut may lose the last writes, never the file). true: also fsync on
     /// every commit (survives a power cut; a write then costs a disk flush).
     bool syncEveryWrite = false;
+    /// How long open() waits for another game process that holds the file's write lock (two games
+    /// starting together) before it gives up and runs in memory.
+    int openWaitMs = 10000;
   };
 
   /// A store that lives only in this process; for tests and scenarios.
   static std::unique_ptr<ProgressStore> inMemory();
-  /// Opens (creating it and DIR when missing) DIR/progress.db. A file that is not a readable store
-  /// of this or an older schema (garbage, truncated, zeroed, a newer schema) is moved aside to
-  /// progress.db.corrupt-N or progress.db.newer-N, with one warning line naming both paths, and a
-  /// fresh store is created. When nothing can be written, or the file is locked by another process,
-  /// the store runs in memory with an error line. Never throws; never moves aside a file it could
-  /// not tell apart from a good one.
+  /// Opens (creating it and DIR when missing) DIR/progress.db. The check of what the file holds and
+  /// the creation of a fresh store run in one locked transaction, so two games starting together
+  /// agree on one store. A file that is not a usable store of this or an older schema (garbage,
+  /// truncated, zeroed, a newer schema, a table of another shape, a side file that is not a regular
+  /// file) is moved aside to progress.db.corrupt-N or progress.db.newer-N, with one warning line
+  /// naming both paths, and a fresh store is created holding every entry that could still be read
+  /// from a file of ours. A row of an unknown form is left out with a warning. When nothing can be
+  /// written, or another process holds the lock for longer than Options::openWaitMs, the store runs
+  /// in memory with an error line. Never throws; never moves aside a sound store of ours.
   static std::unique_ptr<ProgressStore> open(const std::string& dataDir);
   static std::unique_ptr<ProgressStore> open(const std::string& dataDir, const Options& options);
 
@@ -53,8 +59,8 @@ class ProgressStore {
   /// The float entry under key, or def when it is absent or an integer entry.
   float getFloat(std::string_view key, float def = 0) const;
   /// Writes replace the entry, whatever its kind; committed before they return. A failed commit is
-  /// logged as an error and the value is still held for this run (and written by the next commit
-  /// that succeeds).
+  /// logged as an error and the change is held for this run as pending; the next commit replays the
+  /// pending changes only (never the whole cache, so what another process wrote meanwhile stays).
   void setInt(std::string_view key, int32_t v);
   void setFloat(std::string_view key, float v);
   bool hasKey(std::string_view key) const;
@@ -80,11 +86,10 @@ class ProgressStore {
   ProgressStore() = default;
   bool attach(sqlite3* db, const std::string& path);
   void put(std::string_view key, const Value& v);
-  void commitPut(std::string_view key, const Value& v);
-  void commitDelete(std::string_view key);
-  void commitDeleteAll();
-  bool resync();
-  void writeFailed(std::string_view what);
+  /// Commits the pending changes (one statement, or one transaction for several); on failure they
+  /// stay pending and an error line names `what`.
+  void flush(std::string_view what);
+  int commitPending();
   void closeDb();
 
   Cache cache_;
@@ -93,9 +98,12 @@ class ProgressStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
   sqlite3_stmt* removeAll_ = nullptr;
-  /// A commit failed: the file lags the cache, so the next commit rewrites it from the cache.
-  bool lagging_ = false;
-  std::string lastError_;  ///< why the last resync failed
+  /// Changes not yet in the file: an entry to write, or nullopt for one to delete. Empty unless a
+  /// commit failed; the next commit writes exactly these.
+  std::map<std::string, std::optional<Value>, std::less<>> pending_;
+  /// A clear with nothing pending runs as one statement that empties the table.
+  bool clearAll_ = false;
+  std::string lastError_;  ///< why the last commit failed
 };
 
 /// The store that game code reads and writes; the engine sets it for each run. With no current

@@ -430,9 +430,13 @@ TEST_F(ProgressStoreTest, AFileLockedByAnotherProcessIsNeitherMovedAsideNorOverw
             SQLITE_OK)
       << sqlite3_errmsg(other);
   {
-    auto s = ProgressStore::open(dir.path());
+    ProgressStore::Options brief;
+    brief.openWaitMs = 100;
+    auto s = ProgressStore::open(dir.path(), brief);
     EXPECT_TRUE(s->isMemory());
-    EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
+    ASSERT_EQ(linesAt(LogLevel::Error).size(), 1u);
+    EXPECT_NE(linesAt(LogLevel::Error)[0].text.find("held by another process"), std::string::npos)
+        << linesAt(LogLevel::Error)[0].text;
     EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
   }
   sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
@@ -443,6 +447,194 @@ TEST_F(ProgressStoreTest, AFileLockedByAnotherProcessIsNeitherMovedAsideNorOverw
   }
   auto s = ProgressStore::open(dir.path());
   EXPECT_EQ(s->getInt("UnlockedLevels"), 4);
+}
+
+// Two games starting together: the second waits while the first holds the lock to create or check
+// the store, and then uses the same file rather than running in memory.
+TEST_F(ProgressStoreTest, OpenWaitsForALockHeldForAMomentAndThenUsesTheFile) {
+  {
+    auto s = ProgressStore::open(dir.path());
+    s->setInt("UnlockedLevels", 4);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    sqlite3* other = nullptr;
+    if (sqlite3_open(dir.file().c_str(), &other) != SQLITE_OK) _exit(3);
+    if (sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(4);
+    char c = 'l';
+    if (write(ready[1], &c, 1) != 1) _exit(5);
+    usleep(1500 * 1000);  // far past the busy timeout of a write, well inside the wait at open
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  {
+    auto s = ProgressStore::open(dir.path());
+    EXPECT_FALSE(s->isMemory());
+    EXPECT_EQ(s->getInt("UnlockedLevels"), 4);
+    s->setInt("Cash", 10);
+    EXPECT_TRUE(Log::captured().empty()) << Log::captured().front().text;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ProgressStore::open(dir.path())->getInt("Cash"), 10);
+}
+
+void sqlExec(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+  sqlite3_close(db);
+}
+
+long long sqlCount(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  long long n = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+      n = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// Files of ours that no write can go into (a table of another shape, a side file that is not a
+// file): every start would run in memory and lose what the player does. The readable entries are
+// carried into a fresh store, the old file is kept aside, and one warning names both.
+TEST_F(ProgressStoreTest, AStoreOfOursThatCannotBeWrittenGivesAFreshStoreWithItsReadableEntries) {
+  const std::string ours = "PRAGMA application_id=1297109075; PRAGMA user_version=1;";
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;  // leaves UnlockedLevels = 6 readable in the main file
+    const char* reasonPart;                    // what the warning says is wrong
+  };
+  auto rows = " VALUES ('UnlockedLevels', 0, 6), ('MusicVolume', 1, 0.25);";
+  const std::vector<Case> cases = {
+      {"other columns",
+       [&](const TempDir& d) {
+         sqlExec(d.file(), (ours + "CREATE TABLE entries (key TEXT PRIMARY KEY, kind INTEGER, value, extra);"
+                                   "INSERT INTO entries(key, kind, value)" + rows).c_str());
+       },
+       "another shape"},
+      {"no primary key",
+       [&](const TempDir& d) {
+         sqlExec(d.file(), (ours + "CREATE TABLE entries (key TEXT, kind INTEGER, value); INSERT INTO entries" + rows).c_str());
+       },
+       "another shape"},
+      {"a view in place of the table",
+       [&](const TempDir& d) {
+         sqlExec(d.file(), (ours + "CREATE TABLE t (key TEXT, kind INTEGER, value); INSERT INTO t" + rows +
+                            "CREATE VIEW entries AS SELECT * FROM t;").c_str());
+       },
+       "another shape"},
+      {"an aborting trigger",
+       [&](const TempDir& d) {
+         {
+           auto s = ProgressStore::open(d.path());
+           s->setInt("UnlockedLevels", 6);
+           s->setFloat("MusicVolume", 0.25f);
+         }
+         sqlExec(d.file(), "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'no'); END;");
+       },
+       "unknown trigger \"refuse\""},
+      {"a FIFO as the shared-memory index",
+       [&](const TempDir& d) {
+         {
+           auto s = ProgressStore::open(d.path());
+           s->setInt("UnlockedLevels", 6);
+           s->setFloat("MusicVolume", 0.25f);
+         }
+         ASSERT_EQ(mkfifo((d.file() + "-shm").c_str(), 0644), 0);
+       },
+       "-shm\" is not a regular file"},
+      {"a directory as the write-ahead log",
+       [&](const TempDir& d) {
+         {
+           auto s = ProgressStore::open(d.path());
+           s->setInt("UnlockedLevels", 6);
+           s->setFloat("MusicVolume", 0.25f);
+         }
+         fs::create_directory(d.file() + "-wal");
+       },
+       "-wal\" is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    c.make(d);
+    const std::string bytes = readBytes(d.file());
+    const std::string aside = d.file() + ".corrupt-1";
+    Log::clearCapture();
+    {
+      auto s = ProgressStore::open(d.path());
+      ASSERT_FALSE(s->isMemory());
+      EXPECT_EQ(s->getInt("UnlockedLevels"), 6);
+      EXPECT_EQ(s->getFloat("MusicVolume"), 0.25f);
+      auto warnings = linesAt(LogLevel::Warning);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].text.find("\"" + d.file() + "\""), std::string::npos) << warnings[0].text;
+      EXPECT_NE(warnings[0].text.find("\"" + aside + "\""), std::string::npos) << warnings[0].text;
+      EXPECT_NE(warnings[0].text.find(c.reasonPart), std::string::npos) << warnings[0].text;
+      EXPECT_NE(warnings[0].text.find("with the 2 entries that could be read"), std::string::npos) << warnings[0].text;
+      EXPECT_TRUE(linesAt(LogLevel::Error).empty()) << linesAt(LogLevel::Error)[0].text;
+      EXPECT_EQ(readBytes(aside), bytes) << "the file set aside must be the file as found";
+      s->setInt("Cash", 3);
+      EXPECT_TRUE(linesAt(LogLevel::Error).empty()) << linesAt(LogLevel::Error)[0].text;
+    }
+    Log::clearCapture();
+    auto again = ProgressStore::open(d.path());
+    EXPECT_FALSE(again->isMemory());
+    EXPECT_EQ(again->getInt("UnlockedLevels"), 6);
+    EXPECT_EQ(again->getInt("Cash"), 3);
+    EXPECT_TRUE(Log::captured().empty()) << Log::captured().front().text;
+  }
+}
+
+// A row that breaks a rule of the table (set by hand, or by another tool) is one bad entry, not a
+// bad store: it is left out with a warning, the rest is used in place, and no write erases the row.
+TEST_F(ProgressStoreTest, ARowOfAnUnknownFormIsLeftOutAndTheStoreIsUsedInPlace) {
+  {
+    auto s = ProgressStore::open(dir.path());
+    s->setInt("UnlockedLevels", 6);
+  }
+  sqlExec(dir.file(), "PRAGMA ignore_check_constraints=1; INSERT INTO entries VALUES ('Odd', 7, 1);"
+                      "INSERT INTO entries VALUES ('Text', 0, 'five');");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first open" : "after writes");
+    Log::clearCapture();
+    {
+      auto s = ProgressStore::open(dir.path());
+      ASSERT_FALSE(s->isMemory());
+      EXPECT_EQ(s->getInt("UnlockedLevels", -1), run == 0 ? 6 : -1);
+      EXPECT_EQ(s->getInt("Cash", -1), run == 0 ? -1 : 1);
+      EXPECT_FALSE(s->hasKey("Odd"));
+      EXPECT_FALSE(s->hasKey("Text"));
+      auto warnings = linesAt(LogLevel::Warning);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].text.find("left out 2 entries of an unknown form"), std::string::npos) << warnings[0].text;
+      EXPECT_TRUE(linesAt(LogLevel::Error).empty());
+      if (run == 0) {
+        s->setInt("Cash", 1);
+        s->deleteKey("UnlockedLevels");
+      }
+    }
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path();
+    }
+  }
+  EXPECT_EQ(sqlCount(dir.file(), "SELECT count(*) FROM entries WHERE key IN ('Odd', 'Text')"), 2);
 }
 
 // The file size limit stands in for a full disk: a commit that would grow the log fails.
