@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "common/fixture_io.h"
+#include "common/sql_fixture.h"
 #include "platform/log.h"
 
 namespace mp {
@@ -489,25 +490,8 @@ TEST_F(ProgressStoreTest, OpenWaitsForALockHeldForAMomentAndThenUsesTheFile) {
   EXPECT_EQ(ProgressStore::open(dir.path())->getInt("Cash"), 10);
 }
 
-void sqlExec(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
-  sqlite3_close(db);
-}
-
-long long sqlCount(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  long long n = -1;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-      n = sqlite3_column_int64(st, 0);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return n;
+void sqlExec(const std::string& file, const std::string& sql) {
+  EXPECT_EQ(test::sqlExec(file, sql), "") << sql;
 }
 
 // Files of ours that no write can go into (a table of another shape, a side file that is not a
@@ -634,7 +618,7 @@ TEST_F(ProgressStoreTest, ARowOfAnUnknownFormIsLeftOutAndTheStoreIsUsedInPlace) 
       EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path();
     }
   }
-  EXPECT_EQ(sqlCount(dir.file(), "SELECT count(*) FROM entries WHERE key IN ('Odd', 'Text')"), 2);
+  EXPECT_EQ(test::sqlCount(dir.file(), "SELECT count(*) FROM entries WHERE key IN ('Odd', 'Text')"), 2);
 }
 
 // The file size limit stands in for a full disk: a commit that would grow the log fails.

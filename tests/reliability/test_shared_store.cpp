@@ -1,0 +1,245 @@
+// Two game processes on one data dir. The race: two processes start at the same moment on a data dir
+// with no store and each writes its own entries; every entry of both must reach the file, and
+// nothing may be set aside. The replay: a commit fails (a lock held past the busy timeout, a disk
+// full for a moment), a second process writes meanwhile, and the next write of the first must
+// replay only its own held changes, never erase what the other wrote nor the rows left out at open.
+// MP_RACE_TRIALS / MP_RACE_ENTRIES and MP_REPLAY_TRIALS set the lengths (make reliability runs
+// 100 races of 2 x 3,000 writes and 100 replays of each fault).
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/sql_fixture.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "reliability/reliability_util.h"
+
+namespace mp {
+namespace {
+
+namespace fs = std::filesystem;
+using rel::TempDir;
+
+int errorLines() {
+  int n = 0;
+  for (auto& l : Log::captured()) n += l.level == LogLevel::Error;
+  return n;
+}
+
+/// Files set aside in the data dir.
+int setAside(const std::string& dir) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    n += name.find(".corrupt") != std::string::npos || name.find(".newer") != std::string::npos;
+  }
+  return n;
+}
+
+/// Waits for the child until the deadline, then kills it; false when it had to be killed.
+bool waitFor(pid_t pid, int& status, std::chrono::seconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+struct RaceOutcome {
+  long lost = 0;
+  int aside = 0, crashed = 0, hung = 0, failed = 0;  ///< failed: a child ran in memory or logged an error
+};
+
+RaceOutcome raceOnce(long entries) {
+  RaceOutcome out;
+  TempDir dir("mp_race");
+  int go[2];
+  if (pipe(go) != 0) return {entries * 2, 0, 0, 0, 1};
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    if (kids[k] == 0) {
+      close(go[1]);
+      char c;
+      // Both start when the parent closes its end: the read returns in both at once.
+      if (read(go[0], &c, 1) != 0) _exit(3);
+      Log::clearCapture();
+      auto s = ProgressStore::open(dir.path());
+      if (s->isMemory()) _exit(10);
+      for (long i = 0; i < entries; ++i) s->setInt(fmt::format("Game{}_{}", k, i), static_cast<int32_t>(i));
+      s.reset();
+      _exit(errorLines() == 0 ? 0 : 11);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : kids) {
+    int status = 0;
+    if (!waitFor(pid, status, std::chrono::seconds(120))) {
+      ++out.hung;
+    } else if (WIFSIGNALED(status)) {
+      ++out.crashed;
+    } else if (WEXITSTATUS(status) != 0) {
+      ++out.failed;
+    }
+  }
+  auto s = ProgressStore::open(dir.path());
+  for (int k = 0; k < 2; ++k) {
+    for (long i = 0; i < entries; ++i) out.lost += s->getInt(fmt::format("Game{}_{}", k, i), -1) != i;
+  }
+  out.aside = setAside(dir.path());
+  return out;
+}
+
+class SharedStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setStderr(false);
+    Log::clearCapture();
+  }
+  void TearDown() override { Log::setStderr(true); }
+};
+
+TEST_F(SharedStore, TwoGamesStartingTogetherOnANewDataDirLoseNothingAndSetNothingAside) {
+  const long trials = rel::envNumber("MP_RACE_TRIALS", 5);
+  const long entries = rel::envNumber("MP_RACE_ENTRIES", 300);
+  long lost = 0;
+  int aside = 0, crashed = 0, hung = 0, failed = 0;
+  for (long t = 0; t < trials; ++t) {
+    SCOPED_TRACE("trial " + std::to_string(t));
+    RaceOutcome o = raceOnce(entries);
+    EXPECT_EQ(o.lost, 0) << "entries of one game never reached the file";
+    EXPECT_EQ(o.aside, 0) << "a store was set aside";
+    EXPECT_EQ(o.crashed + o.hung + o.failed, 0) << "a game crashed, hung, ran in memory or logged an error";
+    lost += o.lost;
+    aside += o.aside;
+    crashed += o.crashed;
+    hung += o.hung;
+    failed += o.failed;
+  }
+  std::printf("two games on one store: %ld trials of 2 x %ld writes; %ld entries lost, %d stores set aside, "
+              "%d in memory or with an error, %d crashed, %d hung\n",
+              trials, entries, lost, aside, failed, crashed, hung);
+}
+
+enum class Fault { HeldLock, FullDisk };
+enum class FailingOp { Set, Delete, Clear };
+
+struct ReplayOutcome {
+  int erased = 0;     ///< entries of the other process, or rows left out at open, gone
+  int ownLost = 0;    ///< this run's changes not in the file
+  int crashed = 0;
+  int code = 0;       ///< the child's own verdict
+};
+
+constexpr int kBefore = 10;
+
+ReplayOutcome replayOnce(Fault fault, FailingOp op) {
+  ReplayOutcome out;
+  TempDir dir("mp_replay");
+  {
+    auto s = ProgressStore::open(dir.path());
+    for (int i = 0; i < kBefore; ++i) s->setInt("Before" + std::to_string(i), i);
+  }
+  // A row of an unknown form, left out at open: no write of the game may remove it.
+  if (!test::sqlExec(dir.file(), "PRAGMA ignore_check_constraints=1; INSERT INTO entries VALUES ('Odd', 7, 1);").empty()) {
+    out.code = 99;
+    return out;
+  }
+  int code = rel::inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    auto s = ProgressStore::open(dir.path());
+    if (s->isMemory()) return 10;
+    Log::clearCapture();
+    sqlite3* holder = nullptr;
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (fault == Fault::HeldLock) {
+      if (sqlite3_open(dir.file().c_str(), &holder) != SQLITE_OK) return 11;
+      if (sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return 11;
+    } else {
+      rlimit tight = old;
+      tight.rlim_cur = static_cast<rlim_t>(fs::file_size(dir.file() + "-wal"));
+      setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    switch (op) {
+      case FailingOp::Set: s->setInt("Failed", 1); break;
+      case FailingOp::Delete: s->deleteKey("Before3"); break;
+      case FailingOp::Clear: s->deleteAll(); break;
+    }
+    if (errorLines() != 1) return 12;
+    if (holder) {
+      sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+      sqlite3_close(holder);
+    } else {
+      setrlimit(RLIMIT_FSIZE, &old);
+    }
+    // The other game writes and is acknowledged while this one still holds its failed change.
+    int other = rel::inChild([&] {
+      Log::clearCapture();
+      auto o = ProgressStore::open(dir.path());
+      if (o->isMemory()) return 20;
+      o->setInt("Other", 42);
+      return errorLines() == 0 ? 0 : 21;
+    });
+    if (other != 0) return other;
+    Log::clearCapture();
+    s->setInt("After", 2);
+    return errorLines() == 0 ? 0 : 13;
+  });
+  out.code = code;
+  if (code >= 128) ++out.crashed;
+  auto s = ProgressStore::open(dir.path());
+  out.erased += s->getInt("Other", -1) != 42;
+  out.erased += test::sqlCount(dir.file(), "SELECT count(*) FROM entries WHERE key = 'Odd'") != 1;
+  out.ownLost += s->getInt("After", -1) != 2;
+  for (int i = 0; i < kBefore; ++i) {
+    const bool gone = op == FailingOp::Clear || (op == FailingOp::Delete && i == 3);
+    out.ownLost += s->hasKey("Before" + std::to_string(i)) == gone;
+  }
+  if (op == FailingOp::Set) out.ownLost += s->getInt("Failed", -1) != 1;
+  return out;
+}
+
+TEST_F(SharedStore, AFailedCommitReplaysOnlyItsOwnChangesAndErasesNothingAnotherProcessWrote) {
+  const long trials = rel::envNumber("MP_REPLAY_TRIALS", 3);
+  for (Fault fault : {Fault::HeldLock, Fault::FullDisk}) {
+    const char* name = fault == Fault::HeldLock ? "a lock held past the busy timeout" : "a disk full for a moment";
+    int erased = 0, ownLost = 0, crashed = 0, wrong = 0;
+    for (long t = 0; t < trials; ++t) {
+      const auto op = static_cast<FailingOp>(t % 3);
+      SCOPED_TRACE(fmt::format("{}, trial {} ({})", name, t,
+                               op == FailingOp::Set ? "a write" : op == FailingOp::Delete ? "a removal" : "a clear"));
+      ReplayOutcome o = replayOnce(fault, op);
+      EXPECT_EQ(o.code, 0) << "10: in memory, 11: could not hold the lock, 12: not one error for the failed "
+                              "commit, 13: the replay logged an error, 20/21: the other process could not write";
+      EXPECT_EQ(o.erased, 0) << "the replay erased what another process wrote or a row left out at open";
+      EXPECT_EQ(o.ownLost, 0) << "the replay lost a change of this run";
+      erased += o.erased;
+      ownLost += o.ownLost;
+      crashed += o.crashed;
+      wrong += o.code != 0 && o.crashed == 0;
+    }
+    std::printf("failed commit, %s: %ld trials; %d entries erased, %d own changes lost, %d wrong verdicts, "
+                "%d crashed\n",
+                name, trials, erased, ownLost, wrong, crashed);
+  }
+}
+
+}  // namespace
+}  // namespace mp
