@@ -66,7 +66,7 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
     EXPECT_EQ(row.rfind(std::to_string(levels) + " ", 0), 0u) << row;
     EXPECT_TRUE(fs::exists(dir / "maps" / ("level_" + std::to_string(levels) + ".svg"))) << levels;
   }
-  EXPECT_GE(levels, 8) << r.out;
+  EXPECT_EQ(levels, 20) << "one mission per level button\n" << r.out;
   auto store = ProgressStore::open((dir / "data").string());
   EXPECT_EQ(store->getInt("UnlockedLevels", 0), levels);
   EXPECT_NE(r.out.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);

@@ -4,6 +4,7 @@
 #include "mission/mission_fixture.h"
 #include "mission/objectives_handler.h"
 #include "mission/parker.h"
+#include "mission/remove_parker_visiblilty.h"
 #include "mission/timeup.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -149,6 +150,60 @@ TEST_F(Day1, UnlockRuleRaisesUnlockedLevelsByOneOnlyWhenTheMissionIsTheHighestRe
   }
 }
 
+// The menu, the mission table, the countdown's limits and the unlock rule count the same levels:
+// every level button opens a mission with a statement, a vehicle and a limit, and the last one's
+// success opens nothing beyond the buttons.
+TEST_F(Day1, EveryLevelButtonOfTheMenuOpensAMissionWithAStatementVehiclesAndALimit) {
+  boot();
+  load("Main");
+  std::set<int64_t> levels;
+  for (Button* b : UI::allButtons())
+    for (const UiBinding& bind : b->onClick)
+      if (bind.operation == "SelectLevel" && b->gameObject().path().find("/Levels/") != std::string::npos)
+        levels.insert(bind.argument.asInt());
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(*levels.begin(), 0);
+  EXPECT_EQ(*levels.rbegin(), static_cast<int64_t>(levels.size()) - 1) << "buttons for levels 0 to n - 1";
+  load("Day 1");
+  ASSERT_EQ(handler().missionCount(), static_cast<int>(levels.size()));
+  const auto& limits = find("GameManager")->getComponent<timeup>()->timeToCompleteLevels;
+  ASSERT_EQ(limits.size(), levels.size());
+  std::set<std::string> statements;
+  for (size_t m = 0; m < levels.size(); ++m) {
+    const Mission& mission = handler().AllMissions[m];
+    EXPECT_GT(mission.Statment.size(), 40u) << m;
+    statements.insert(mission.Statment);
+    EXPECT_GE(mission.Objectives.size(), 1u) << m;
+    EXPECT_LE(mission.Objectives.size(), 3u) << m;
+    EXPECT_GE(limits[m], 60) << m;
+    std::set<GameObject*> spots;
+    for (const Objective& o : mission.Objectives) {
+      EXPECT_TRUE(o.Player && o.Player->getComponentInChildren<Parker>(true)) << m << ": a vehicle with its detector";
+      EXPECT_TRUE(o.SpawnPoint) << m;
+      if (o.ObjectiveType == ObjectiveTypes::CheckPoints) {
+        EXPECT_FALSE(o.CheckPoints.empty()) << m;
+      }
+      if (o.ObjectiveType != ObjectiveTypes::Park) continue;
+      GameObject* spot = nullptr;
+      for (const AssociateObject& a : o.AssociatedObjects)
+        if (a.AssociatedObject && a.AssociatedObject->getComponent<RemoveParkerVisiblilty>()) spot = a.AssociatedObject.get();
+      EXPECT_NE(spot, nullptr) << m << ": a parking objective switches on its spot";
+      // A spot parked on once keeps its markings hidden: a mission never asks for it twice.
+      EXPECT_TRUE(spots.insert(spot).second) << m << ": " << (spot ? spot->name() : "");
+    }
+  }
+  EXPECT_EQ(statements.size(), levels.size()) << "each mission has its own statement";
+  engine.reset();
+
+  boot();
+  Prefs::setInt("SelectedLevelIndex", static_cast<int>(levels.size()) - 1);
+  Prefs::setInt("UnlockedLevels", static_cast<int>(levels.size()) - 1);
+  load("Day 1");
+  frames(2);
+  gm().OnSucess();
+  EXPECT_EQ(Prefs::getInt("UnlockedLevels", 0), static_cast<int>(levels.size())) << "the last button's success";
+}
+
 // A success is applied once, however many reports reach the last objective.
 TEST_F(Day1, FurtherReportsOnTheLastObjectiveScheduleNoSecondSuccess) {
   play(1);  // one checkpoint objective with two checkpoints
@@ -233,14 +288,15 @@ TEST_F(Day1, NextAdvancesTheLevelAndTheLastMissionGoesOnToARandomOne) {
     EngineSettings s;
     s.seed = seed;
     engine = std::make_unique<Engine>(s, store.get());
-    Prefs::setInt("SelectedLevelIndex", 7);
+    Prefs::setInt("SelectedLevelIndex", 19);
     load("Day 1");
     frames(2);
+    ASSERT_EQ(handler().missionCount(), 20);
     gm().OnNext();
     wait(3.1);
     int next = Prefs::getInt("SelectedLevelIndex", 0);
     EXPECT_GE(next, 0);
-    EXPECT_LE(next, 7);
+    EXPECT_LE(next, 19);
     seen.insert(next);
     engine.reset();
   }

@@ -1,6 +1,7 @@
-// Every mission of "Day 1" can be won within its limit through the car controls: a plain
-// follow-the-points driver steers each objective's vehicle along a route a careful player would
-// take, and the mission must end on the success panel.
+// The first missions of "Day 1" can be won within their limits through the car controls alone: a
+// plain follow-the-points driver steers each objective's vehicle along a route a careful player
+// would take, and the mission must end on the success panel. (The built-in driver wins every
+// mission: tests/app/test_autoplay.cpp.)
 #include "mission/mission_fixture.h"
 #include "mission/objectives_handler.h"
 #include "mission/timeup.h"
@@ -82,7 +83,7 @@ class Routes : public MissionRun {
   double GameManager_limit() { return find("GameManager")->getComponent<timeup>()->timeLeft(); }
 };
 
-TEST_F(Routes, EveryMissionIsWonWithinItsLimitByACarefulDriver) {
+TEST_F(Routes, EachListedMissionIsWonWithinItsLimitByAPlainFollowThePointsDriver) {
   std::vector<std::vector<Leg>> missions = {
       {{{{0, -57}}, true}},
       {{{{0, -60}, {0, 30}, {-12, 40}, {-60, 40}}, false}},
