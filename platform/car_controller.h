@@ -1,7 +1,8 @@
 // The car controller of the vehicle package: drives the rigid body on its object as a raycast
 // vehicle (engine force, brakes, steering, four or more wheels). It takes the on-screen car
 // controls only while it is enabled, its control switch is on and it is the registry's active
-// player vehicle; otherwise it coasts and brakes to a stop.
+// player vehicle; otherwise it coasts and brakes to a stop. With no live active player vehicle,
+// the registry adopts a car that is switched on (see vehicle_registry.h).
 #pragma once
 
 #include "platform/component.h"

@@ -1,6 +1,8 @@
 #include "platform/chase_camera.h"
 
+#include "platform/car_controller.h"
 #include "platform/engine.h"
+#include "platform/vehicle_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +17,21 @@ void ChaseCamera::setTarget(Ref<GameObject> object) {
 
 void ChaseCamera::snap() { follow(1); }
 
+Transform* ChaseCamera::followed() const {
+  CarController* car = VehicleRegistry::active();
+  Transform* driven = car && car->gameObject().activeInHierarchy() ? &car->transform() : nullptr;
+  Transform* given = target.get();
+  if (followActivePlayer && driven) return driven;
+  return given ? given : driven;
+}
+
 void ChaseCamera::follow(float t) {
-  Transform* tt = target.get();
+  Transform* tt = followed();
   if (!tt) return;
+  if (tt != last_.get()) {
+    last_.reset(tt);
+    t = 1;
+  }
   Transform& me = transform();
   Vec3 goal = tt->position();
   float wantedYaw = tt->eulerAngles().y;
@@ -44,6 +58,7 @@ void ChaseCamera::lateUpdate() {
 void ChaseCamera::registerType() {
   ClassBuilder<ChaseCamera>("ChaseCamera")
       .field("target", &ChaseCamera::target)
+      .field("followActivePlayer", &ChaseCamera::followActivePlayer)
       .field("distance", &ChaseCamera::distance)
       .field("height", &ChaseCamera::height)
       .field("lookHeight", &ChaseCamera::lookHeight)

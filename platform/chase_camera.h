@@ -1,5 +1,7 @@
 // The vehicle package's chase camera: follows its target from behind and above, easing towards the
-// target's heading and height rather than sitting rigidly on it.
+// target's heading and height rather than sitting rigidly on it. With no target it follows the
+// registry's active player vehicle; with `followActivePlayer` on, that vehicle goes before the
+// target, so a scene whose levels hand the controls from car to car keeps the driven one in view.
 #pragma once
 
 #include "platform/component.h"
@@ -8,8 +10,10 @@ namespace mp {
 
 class ChaseCamera : public Component {
  public:
-  /// What it follows; null: it stays where it is.
+  /// What it follows; null: the registry's active player vehicle, or it stays where it is.
   Ref<Transform> target;
+  /// The registry's active player vehicle, when active, goes before `target`.
+  bool followActivePlayer = false;
   /// Behind the target, along its heading.
   float distance = 7;
   /// Above the target's origin.
@@ -31,7 +35,11 @@ class ChaseCamera : public Component {
 
  private:
   void follow(float t);
+  /// What it follows this frame.
+  Transform* followed() const;
   bool snapNext_ = true;
+  /// The body followed last frame: a new one is snapped to rather than swept to.
+  Ref<Transform> last_;
 };
 
 }  // namespace mp

@@ -4,6 +4,7 @@
 #include "platform/car_controller.h"
 #include "platform/log.h"
 #include "platform/physics_internal.h"
+#include "platform/vehicle_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -554,6 +555,12 @@ void PhysicsWorld::physicsStep(double dt) {
   m.flush();
   m.syncIn();
   m.flush();
+  if (!VehicleRegistry::holdsLiveVehicle())
+    for (auto& v : m.vehicles)
+      if (v->car->isActiveAndEnabled() && v->car->control) {
+        VehicleRegistry::setActivePlayer(v->car);
+        break;
+      }
   for (auto& v : m.vehicles) {
     m.attachVehicle(*v);  // a chassis switched between kinematic and dynamic
     if (v->vehicle) v->car->applyControls(static_cast<float>(dt));

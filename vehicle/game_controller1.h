@@ -1,0 +1,52 @@
+// The level controller of vehicle-mode levels 10 to 19, which start at once: the even levels hand
+// the player a rider or an animal on the joystick and point the soldiers at a vehicle, the odd
+// levels hand the player a truck under the car controls. It does nothing for other levels.
+#pragma once
+
+#include "platform/component.h"
+
+#include <vector>
+
+namespace mp {
+
+class GameController1 : public Component {
+ public:
+  /// The scene's controller of levels 10 to 19; set on wake.
+  static Ref<GameController1> instance;
+
+  std::vector<Ref<GameObject>> vehicles;
+  /// One root per level; index = level minus 10.
+  std::vector<Ref<GameObject>> Levels;
+  std::vector<Ref<GameObject>> endPositions;
+  /// Kept for the shared layout of both controllers; never used here.
+  std::vector<Ref<GameObject>> RotatorCamera;
+  Ref<GameObject> CarController;
+  Ref<GameObject> CarCamera;
+  /// The camera rig that follows a rider or an animal.
+  Ref<GameObject> AnimalCamera;
+  Ref<GameObject> JoyStick;
+  /// Parkings that complete each level, indexed by the level itself (10 to 19).
+  std::vector<int32_t> LevelStaticCounts;
+  /// Parent whose direct children are the level's soldiers; may be absent.
+  Ref<Transform> parentSoldiers;
+
+  void awake() override;
+  void start() override;
+
+  /// Vehicle `num`'s end position, the vehicle, the minimap arrow and its marker on; the registry
+  /// and the control switch are left as they are (the registry adopts a car switched on).
+  void VehicleSelection(int32_t num);
+  /// Points every soldier under `parentSoldiers` at vehicle `num`.
+  void setRefOfTargets(int32_t num);
+  void LevelCheck();
+
+  /// The body the player steers now: the vehicle last selected (null before any).
+  GameObject* selectedBody() const { return selected_.get(); }
+
+  static void registerType();
+
+ private:
+  Ref<GameObject> selected_;
+};
+
+}  // namespace mp

@@ -1,0 +1,37 @@
+// The steps the vehicle-mode parking targets share: the frame-counted gauge with its parking step,
+// and the level completion of the general targets.
+#pragma once
+
+#include "platform/component.h"
+
+namespace mp {
+
+class Collider;
+
+namespace parking {
+
+/// Looks down from `target` for the level's spot and fills the shared gauge by 0.01 a frame. When
+/// the gauge reads exactly 1 (the 101st frame over the spot) and the level has no result yet, the
+/// vehicle parks: it is frozen, its marker and the spot's collider go off, the shared counter rises
+/// and the hand-over is scheduled on `target`. True when it parked this frame.
+bool frameGauge(Component& target);
+
+/// Completes the level: the success panel, the minimap off, the counter back to 0, the controls
+/// off by the mode, and the per-mode unlock entry raised.
+void succesPart();
+
+/// Disables (or enables) the component of type T found on `vehicle` or below it, switched-off
+/// objects included; false when there is none.
+template <class T>
+bool switchBelow(GameObject* vehicle, bool on) {
+  T* c = vehicle ? vehicle->getComponentInChildren<T>(true) : nullptr;
+  if (!c) return false;
+  c->setEnabled(on);
+  return true;
+}
+
+/// Switches end position `p` off and writes the hand-over's log line; false when it is missing.
+bool leaveEndPosition(const std::vector<Ref<GameObject>>& endPositions, int p);
+
+}  // namespace parking
+}  // namespace mp

@@ -1,0 +1,84 @@
+#include "vehicle/truck_parking_collider.h"
+
+#include "platform/car_controller.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "vehicle/game_controller1.h"
+#include "vehicle/level_links.h"
+#include "vehicle/level_tables.h"
+#include "vehicle/parking_point_collider.h"
+#include "vehicle/parking_point_collider1.h"
+#include "vehicle/parking_steps.h"
+#include "vehicle/static_variable.h"
+#include "vehicle/ui_manager.h"
+
+namespace mp {
+
+void TruckParkingCollider::update() {
+  if (!parking::frameGauge(*this)) return;
+  UiManager& ui = *UiManager::instance;  // the gauge step found it
+  int level = ui.LevelIndex;
+  if (level != 11 && level != 13 && level != 15 && level != 17 && level != 19) return;
+  Time::setTimeScale(0);
+  ui.SuccessPannel();
+  if (!ui.MapPlayer || !ui.Map) return;
+  ui.MapPlayer->setActive(false);
+  ui.Map->setActive(false);
+  if (!GameController1::instance || !GameController1::instance->CarController) return;
+  GameController1::instance->CarController->setActive(false);
+  StaticVariable::count = 0;
+  // Absent, the entry counts as this level; every completion raises it by one.
+  Prefs::setInt("UnlockedLevels", Prefs::getInt("UnlockedLevels", level) + 1);
+  if (level == 11) Log::info("lock: " + std::to_string(Prefs::getInt("UnlockedLevels", 1)));
+}
+
+void TruckParkingCollider::NextCarSelection() {
+  if (!UiManager::instance || !GameController1::instance) return;
+  GameController1& gc = *GameController1::instance;
+  int level = UiManager::instance->LevelIndex;
+  if (level < 10 || level > 19) return;
+  static constexpr int kFrom[10] = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13};
+  int p = kFrom[level - 10], n = p + 1;
+  auto endOn = [&] {
+    GameObject* end = tables::object(gc.endPositions, n);
+    if (!end) return false;
+    end->setActive(true);
+    return true;
+  };
+  if (level == 10) {
+    if (!parking::leaveEndPosition(gc.endPositions, p) || !endOn() || !links::stopRider(gameObject())) return;
+    gc.VehicleSelection(n);
+    return;
+  }
+  if (level == 11) {
+    auto* car = getComponentInParent<CarController>(true);
+    if (!car) return;
+    car->setEnabled(false);
+    car->control = false;
+  }
+  if (!parking::leaveEndPosition(gc.endPositions, p)) return;
+  if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
+  if (level == 11) {
+    Transform* vehicle = transform().parent();
+    if (!vehicle || !vehicle->child(0)) return;
+    vehicle->child(0)->gameObject().setActive(true);
+  }
+  gc.VehicleSelection(n);
+  if (!endOn()) return;
+  if (level == 11) {
+    parking::switchBelow<ParkingPointCollider1>(tables::object(gc.vehicles, n), true);
+    return;
+  }
+  if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true)) return;
+  GameObject* next = tables::object(gc.vehicles, n);
+  auto* car = next ? next->getComponent<CarController>() : nullptr;
+  if (!car) return;
+  car->setEnabled(true);
+}
+
+void TruckParkingCollider::registerType() {
+  ClassBuilder<TruckParkingCollider>("TruckParkingCollider").op("NextCarSelection", &TruckParkingCollider::NextCarSelection);
+}
+
+}  // namespace mp
