@@ -1,5 +1,8 @@
 #include "vehicle/level_links.h"
 
+#include "hud/cam_follow.h"
+#include "hud/smooth_follow_arrow.h"
+#include "hud/typing.h"
 #include "platform/component.h"
 
 namespace mp::links {
@@ -24,15 +27,17 @@ bool setRef(Component* c, const char* field, Transform* target) {
 }  // namespace
 
 void typeMessage(GameObject& text, const std::string& msg, float startTime) {
-  Component* typing = find(text, "Typing");
-  if (!typing) return;
-  if (const OperationInfo* op = typing->type().operation("Typer", 2)) {
-    Value args[2] = {Value::text(msg), Value::number(startTime)};
-    op->call(typing, args);
-  }
+  if (auto* typing = text.getComponent<Typing>()) typing->Typer(msg, startTime);
 }
 
-void pointArrow(GameObject& mapPlayer, Transform* target) { setRef(find(mapPlayer, "SmoothFollowArrow1"), "target", target); }
+void pointArrow(GameObject& mapPlayer, Transform* target) {
+  if (auto* arrow = mapPlayer.getComponent<SmoothFollowArrow1>()) arrow->target.reset(target);
+}
+
+void followBody(GameObject& camera, Transform* body) {
+  auto* follow = camera.getComponentInChildren<CamFollow>(true);
+  if (follow && follow->target.get() != body) follow->target.reset(body);
+}
 
 bool pointSoldier(GameObject& soldier, Transform* target) {
   return setRef(find(soldier, "EnemyFollow"), "target", target);

@@ -13,6 +13,8 @@ namespace mp::links {
 void typeMessage(GameObject& text, const std::string& msg, float startTime);
 /// Points the minimap arrow on `mapPlayer` at `target`.
 void pointArrow(GameObject& mapPlayer, Transform* target);
+/// Points the follow camera on `camera` (or below it) at `body`.
+void followBody(GameObject& camera, Transform* body);
 /// Points the soldier `soldier` at `target`; false when it is no soldier.
 bool pointSoldier(GameObject& soldier, Transform* target);
 /// Disables the horse controller, then the rider controller, on `from` or its parents; false
