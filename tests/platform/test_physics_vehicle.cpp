@@ -97,7 +97,8 @@ TEST(Vehicle, WithoutItsControlsItIgnoresInputAndBrakesToAStop) {
     Vec3 start = w.at();
     w.car()->control = c.control;
     w.car()->setEnabled(c.enabled);
-    if (!c.registered) VehicleRegistry::setActivePlayer(nullptr);
+    // Another live car holds the registry, so this one is not adopted either.
+    if (!c.registered) VehicleRegistry::setActivePlayer(w.makeJeep("Other", {8, 0.6f, 0})->getComponent<CarController>());
     EXPECT_FALSE(w.car()->driven()) << c.what;
     w.drive(1, 1, 0, 2);
     EXPECT_LT(glm::length(w.at() - start), 0.05f) << c.what;
@@ -109,6 +110,34 @@ TEST(Vehicle, WithoutItsControlsItIgnoresInputAndBrakesToAStop) {
   w.car()->control = false;
   w.drive(1, 0, 0, 6);
   EXPECT_LT(std::fabs(w.car()->speed()), 0.5f);
+}
+
+TEST(Vehicle, WithNoLiveActiveVehicleTheRegistryAdoptsTheFirstCarSwitchedOn) {
+  struct Case {
+    const char* what;
+    bool clear;  // the registry holds nothing; else the registered jeep is disabled
+    bool otherControl;
+    bool expectOther;
+  };
+  const Case cases[] = {
+      {"empty registry: the first car switched on", true, true, false},
+      {"registered car disabled: the next one switched on", false, true, true},
+      {"registered car disabled, the other's switch off: nobody", false, false, false},
+  };
+  for (const Case& c : cases) {
+    JeepWorld w;
+    GameObject* other = w.makeJeep("Other", {8, 0.6f, 0});
+    auto* second = other->getComponent<CarController>();
+    second->control = c.otherControl;
+    if (c.clear) {
+      VehicleRegistry::setActivePlayer(nullptr);
+    } else {
+      w.car()->setEnabled(false);
+    }
+    w.drive(0, 0, 0, 0.1);
+    CarController* want = c.expectOther ? second : w.car();
+    EXPECT_EQ(VehicleRegistry::active(), want) << c.what;
+  }
 }
 
 TEST(Vehicle, TheRegistryForgetsADestroyedVehicle) {
