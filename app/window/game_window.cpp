@@ -55,7 +55,8 @@ std::string keyName(SDL_Scancode s) {
 }
 
 /// Where content marks the on-screen car controls: a component field named "Controls" holding a
-/// canvas (the mission's play controller has one). The controls take keys only while it is shown.
+/// canvas (the mission's play controller has one), or a field named "CarController" holding an
+/// object (the vehicle mode's level controllers). The controls take keys only while it is shown.
 struct ControlsMarker {
   enum class Pad { SteerLeft, SteerRight, Throttle, Brake, Reverse };
   const Scene* scene = nullptr;
@@ -75,10 +76,13 @@ struct ControlsMarker {
       if (g.getComponent<Image>() && g.transform().parent())
         for (auto& [n, pad] : names)
           if (g.name() == n) pads.push_back({g.handle(), pad});
-      for (auto& c : g.components())
+      for (auto& c : g.components()) {
         if (const FieldInfo* f = c->type().field("Controls"); f && f->desc && f->desc->isRef() &&
                                                                  f->desc->refComponentType() == canvasType)
           fields.push_back({c->handle(), f});
+        if (const FieldInfo* f = c->type().field("CarController"); f && f->desc && f->desc->isObjectRef())
+          fields.push_back({c->handle(), f});
+      }
     });
   }
   /// Whether the controls are on screen; true when no content marks them (then keys always drive).
@@ -88,10 +92,14 @@ struct ControlsMarker {
     for (auto& [h, f] : fields) {
       auto* c = static_cast<Component*>(HandleTable::lookup(h));
       if (!c) continue;
-      auto* canvas = dynamic_cast<Canvas*>(HandleTable::lookup(f->get(c).asRef()));
-      if (!canvas) continue;
-      marked = true;
-      if (canvas->enabled() && canvas->gameObject().activeInHierarchy()) return true;
+      Entity* e = HandleTable::lookup(f->get(c).asRef());
+      if (auto* canvas = dynamic_cast<Canvas*>(e)) {
+        marked = true;
+        if (canvas->enabled() && canvas->gameObject().activeInHierarchy()) return true;
+      } else if (auto* controls = dynamic_cast<GameObject*>(e)) {
+        marked = true;
+        if (controls->activeInHierarchy()) return true;
+      }
     }
     return !marked;
   }
@@ -175,6 +183,10 @@ struct GameWindow::Impl {
       next.steer = std::clamp(padSteer + static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
       next.brake = held.count("Space") ? 1.0f : padBrake;
       h = next.steer, v = next.throttle;
+    } else if (shownJoystick()) {
+      // The joystick on screen and no car controls: the keys push the stick.
+      h = std::clamp(static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
+      v = std::clamp(static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
     }
     if (HandleTable::lookup(joystick)) h = joyAxes.x, v = joyAxes.y;
     if (!(next == car)) feed->car(car = next);
