@@ -47,11 +47,11 @@ bool knownKey(std::string_view k) {
   return names.count(k) > 0;
 }
 
-Pressable findPressable(Run& run, const Tokens& args) {
+Pressable findPressable(Run& run, const Tokens& args, std::string_view verb) {
   const std::string& wanted = args[0].text;
   size_t dot = wanted.find('.');
   if (args[0].quoted || dot == std::string::npos || dot == 0 || dot + 1 == wanted.size())
-    fail("'press' takes Type.Operation, not " + q(wanted));
+    fail(q(verb) + " takes Type.Operation, not " + q(wanted));
   std::string typeName = wanted.substr(0, dot), opName = wanted.substr(dot + 1);
   const TypeInfo& type = typeNamed(typeName);
   if (!type.hasOperation(opName)) fail(typeName + " has no operation " + q(opName));
@@ -84,7 +84,7 @@ Pressable findPressable(Run& run, const Tokens& args) {
 }
 
 void pressCommand(Run& run, const Command& c) {
-  Pressable p = findPressable(run, c.args);
+  Pressable p = findPressable(run, c.args, c.verb);
   if (p.button) UI::click(*p.button);
   else run.actionFailed(c, p.got);
 }

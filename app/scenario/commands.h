@@ -61,12 +61,13 @@ void assumeCommand(Run& run, const Command& c);
 void markCommand(Run& run, const Command& c);
 
 /// The button that `press Type.Operation [ARG]` would click now, or null, with `got` saying why
-/// (no button bound to it, or why each bound one cannot be clicked). `args` are press's own.
+/// (no button bound to it, or why each bound one cannot be clicked). `args` are press's own;
+/// `verb` names the command or query in its errors.
 struct Pressable {
   Button* button = nullptr;
   std::string got;
 };
-Pressable findPressable(Run& run, const Tokens& args);
+Pressable findPressable(Run& run, const Tokens& args, std::string_view verb);
 
 /// The key names `key` knows (the keys the window passes on).
 bool knownKey(std::string_view name);

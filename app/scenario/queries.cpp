@@ -106,7 +106,7 @@ Value exists(Run& run, const Query& qy) {
   }
 }
 
-Value clickable(Run& run, const Query& qy) { return Value::boolean(findPressable(run, qy.args).button != nullptr); }
+Value clickable(Run& run, const Query& qy) { return Value::boolean(findPressable(run, qy.args, qy.kind).button != nullptr); }
 
 using O = QueryRow::Optional;
 

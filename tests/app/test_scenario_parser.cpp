@@ -128,6 +128,36 @@ TEST(ScenarioParser, SplitsConditionsIntoQueryOperatorAndOperand) {
   EXPECT_EQ(c.cond.query.kind, "ref");
 }
 
+TEST(ScenarioParser, AReferenceOrAKeptValueStandsWhereAValueDoesAndClickableTakesAnOptionalArgument) {
+  struct Case {
+    const char* line;
+    size_t queryArgs, operand;
+  };
+  const Case cases[] = {
+      {"expect @A.x ~= @B.y 0.5", 1, 2},
+      {"expect @A.x ~= $Y 0.5", 1, 2},
+      {"expect position \"Car\" ~= \"Spot\"@Parker.target 0.1", 1, 2},
+      {"expect @A.x == @B.y", 1, 1},
+      {"expect @A.x < $Y", 1, 1},
+      {"until @A.x >= @B.y within 3", 1, 1},
+      {"expect clickable Menu.Play", 1, 0},
+      {"expect clickable Menu.Play == false", 1, 1},
+      {"expect clickable Levels.Select 3", 2, 0},
+      {"expect clickable Levels.Select \"Day 1\" == true", 2, 1},
+      {"until clickable Levels.Select $N within 2", 2, 0},
+      {"assume clickable Menu.Play", 1, 0},
+  };
+  for (const Case& c : cases) {
+    Command cmd = parsed(c.line);
+    EXPECT_EQ(cmd.cond.query.args.size(), c.queryArgs) << c.line;
+    EXPECT_EQ(cmd.cond.operand.size(), c.operand) << c.line;
+  }
+  EXPECT_EQ(parsed("let C clickable Menu.Play").query.kind, "clickable");
+  Command cmd;
+  EXPECT_EQ(parseCommand(lex("expect clickable"), cmd), "'clickable' takes Type.Operation and an optional argument");
+  EXPECT_EQ(parseCommand(lex("expect @A.x ~= @B.y @C.z"), cmd), "values after '~=' take numbers (a vector or a colour)");
+}
+
 TEST(ScenarioParser, NamesWhatIsWrongWithALine) {
   struct Case {
     const char* line;

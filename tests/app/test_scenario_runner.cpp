@@ -130,6 +130,14 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
       {"until exists @NoSuch within 1", "unknown type 'NoSuch'"},
       {"until visible \"Nobody\" within 0.1", "no object at 'Nobody'"},
       {"content /elsewhere", "'content' goes on the first command line of a file"},
+      {"expect clickable Nobody.Count", "unknown type 'Nobody'"},
+      {"expect clickable ScenarioProbe.Nope == false", "ScenarioProbe has no operation 'Nope'"},
+      {"expect clickable \"Canvas/Count\"", "'clickable' takes Type.Operation, not 'Canvas/Count'"},
+      {"expect @ScenarioProbe.counter == @ScenarioProbe.counter 1", "a tolerance goes only with '~='"},
+      {"expect position \"Probe\" == @ScenarioProbe.items[0].where 1", "a tolerance goes only with '~='"},
+      {"expect position \"Probe\" ~= @ScenarioProbe.note 1", "a vector compares with 3 numbers or a kept vector"},
+      {"expect @ScenarioProbe.counter ~= @ScenarioProbe.counter $Nobody",
+       "nothing is kept as $Nobody (no 'let Nobody' ran before)"},
   };
   for (const Case& c : cases) {
     Outcome r = runBody("boot\n" + std::string(c.body) + "\nexpect scene == \"Menu\"\n");
@@ -138,6 +146,25 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
     ASSERT_EQ(r.lines.size(), 1u) << c.body;
     EXPECT_EQ(r.lines[0], "FILE:3: error: " + std::string(c.error)) << c.body;
   }
+}
+
+TEST(ScenarioRunner, ClickableAndValuesGivenAsReferencesFailWithWhatTheyGot) {
+  Outcome r = runBody("boot\nactivate \"Canvas/Overlay\"\nexpect clickable ScenarioProbe.Count\n"
+                      "expect @ScenarioProbe.numbers[0] ~= @ScenarioProbe.items[0].amount 0.5\n"
+                      "expect position \"Probe/Arm\" ~= @ScenarioProbe.items[0].where 0.5\n"
+                      "expect @ScenarioProbe.numbers[0] < @ScenarioProbe.items[0].amount\n"
+                      "press ScenarioProbe.Count\nexpect ScenarioProbe::calls == 0\n");
+  EXPECT_FALSE(r.result.error);
+  EXPECT_EQ(r.result.passed, 1);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{
+                         "FILE:4: FAIL expect clickable ScenarioProbe.Count (got False)",
+                         "FILE:5: FAIL expect @ScenarioProbe.numbers[0] ~= @ScenarioProbe.items[0].amount 0.5 (got 4)",
+                         "FILE:6: FAIL expect position \"Probe/Arm\" ~= @ScenarioProbe.items[0].where 0.5 (got 1 3 3)",
+                         "FILE:7: FAIL expect @ScenarioProbe.numbers[0] < @ScenarioProbe.items[0].amount (got 4)",
+                         "FILE:8: FAIL press ScenarioProbe.Count (got no button to press: \"Canvas/Count\" it is covered "
+                         "at its centre by 'Canvas/Overlay'; \"Canvas/Locked\" it is not interactable; \"Popup/Close\" it "
+                         "is hidden (not active in the hierarchy))",
+                     }));
 }
 
 TEST(ScenarioRunner, AFaultySceneThatTheGameLoadsStopsTheFileAtTheFrameThatLoadedIt) {
