@@ -51,12 +51,13 @@ int runCli(int argc, char** argv) {
   addCommon(check, "not used: checking content reads no progress");
 
   ScenarioOptions scen;
-  bool helpAds = false;
+  bool helpAds = false, helpLanguage = false;
   auto* run = app.add_subcommand("run", "run scenario files headless");
   addCommon(run, freshStore);
-  run->add_option("files", scen.files, "scenario files");
+  run->add_option("files", scen.files, "scenario files, or folders: every *.scn below one, in path order");
   run->add_flag("--verbose", scen.verbose, "also print every log line, analytics event and ad call");
   run->add_flag("--help-ads", helpAds, "list the ad network simulation's options");
+  run->add_flag("--help-language", helpLanguage, "list the scenario language's commands, queries and expectations");
 
   AutoplayOptions autoOpts;
   auto* autoplay = app.add_subcommand("autoplay", "the built-in driver plays every chosen level, headless");
@@ -98,6 +99,7 @@ int runCli(int argc, char** argv) {
     if (*check) return runCheckContent(common);
     if (*run) {
       if (helpAds) return printAdOptions();
+      if (helpLanguage) return printScenarioLanguage();
       scen.dataDirGiven = !common.dataDir.empty();
       if (scen.files.empty()) throw UsageError("give at least one scenario file");
       return runScenarios(common, scen);

@@ -16,7 +16,7 @@ struct CommonOptions {
 int runCheckContent(const CommonOptions& common);
 
 struct ScenarioOptions {
-  std::vector<std::string> files;
+  std::vector<std::string> files;  ///< files, or folders whose *.scn files run in path order
   bool verbose = false;
   bool dataDirGiven = false;  ///< the store is the data dir's, not a fresh one in memory
 };
@@ -24,6 +24,8 @@ struct ScenarioOptions {
 int runScenarios(const CommonOptions& common, const ScenarioOptions& options);
 /// Prints the ad network simulation's options (`motorpool run --help-ads`).
 int printAdOptions();
+/// Prints the scenario language's tables, from the verb table (`motorpool run --help-language`).
+int printScenarioLanguage();
 
 struct AutoplayOptions {
   std::string mode = "mission";  ///< mission, vehicle or all

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,36 @@ TEST(ScenarioCommandLine, ADataDirKeepsProgressFromFileToFileAndRunToRun) {
   out.clear();
   // Without it every file starts from an empty store.
   EXPECT_EQ(motorpool("run " + write + " " + read, out), 1);
+}
+
+TEST(ScenarioCommandLine, AFolderRunsEveryScenarioBelowItInPathOrderAndOneWithNoneIsAnError) {
+  TempDir dir;
+  fs::create_directories(dir.path + "/suite/b/a");
+  fs::create_directories(dir.path + "/suite/empty");
+  fs::create_directories(dir.path + "/bare/sub");
+  std::string fails = "boot\nexpect scene == \"Level\"\n";
+  std::vector<std::string> files = {dir.write("suite/b/a/one.scn", fails), dir.write("suite/a.scn", fails),
+                                    dir.write("suite/b/two.scn", fails), dir.write("suite/c.scn", fails)};
+  dir.write("suite/notes.txt", "jump 3\n");
+  dir.write("suite/b/a/old.scn.bak", "jump 3\n");
+  dir.write("bare/sub/readme.md", "# nothing to run\n");
+  std::vector<std::string> out;
+  EXPECT_EQ(motorpool("run " + dir.path + "/suite", out), 1);
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> want;
+  for (const std::string& f : files) want.push_back(f + ":3: FAIL expect scene == \"Level\" (got Menu)");
+  want.push_back("0 passed, 4 failed");
+  EXPECT_EQ(out, want);
+
+  // A folder with no scenario, like a missing file, is an error; the other paths still run.
+  out.clear();
+  EXPECT_EQ(motorpool("run " + dir.path + "/bare " + files[0] + " " + dir.path + "/suite/empty", out), 2);
+  EXPECT_EQ(out, (std::vector<std::string>{
+                     dir.path + "/bare:0: error: no scenario files (*.scn) in this folder or below it",
+                     files[0] + ":3: FAIL expect scene == \"Level\" (got Menu)",
+                     dir.path + "/suite/empty:0: error: no scenario files (*.scn) in this folder or below it",
+                     "0 passed, 1 failed",
+                 }));
 }
 
 TEST(ScenarioCommandLine, HelpAdsListsEveryOptionOnItsOwnLine) {
