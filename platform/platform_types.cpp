@@ -8,6 +8,7 @@
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/nav_agent.h"
+#include "platform/real_time_fill.h"
 #include "platform/rigid_body.h"
 #include "platform/ui.h"
 #include "platform/vehicle_registry.h"
@@ -29,6 +30,7 @@ void registerPlatformTypes() {
   Button::registerType();  // before the other widgets: it registers the binding record
   Slider::registerType();
   Toggle::registerType();
+  RealTimeFill::registerType();
   Collider::registerType();
   RigidBody::registerType();
   CharacterMover::registerType();

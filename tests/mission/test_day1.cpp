@@ -98,6 +98,41 @@ TEST_F(Day1, TheFirstMissionIsWonByDrivingOntoTheBay) {
   EXPECT_TRUE(playing("mission_success"));
 }
 
+// What the player sees of the gauge: the image drawn in front of the others is the one the
+// detector fills, and it goes from empty to full over the hold.
+TEST_F(Day1, TheGaugeBarDrawnInFrontFillsFromEmptyToFullOverTheHold) {
+  play();
+  Parker* parker = handler().Player_Instanced->getComponent<Parker>();
+  ASSERT_NE(parker, nullptr);
+  auto frontImage = [&]() -> Image* {
+    Image* front = nullptr;
+    for (GameObject* g : UI::drawOrder())
+      if (g->transform().root() == &parker->gauge()->transform())
+        if (Image* i = g->getComponent<Image>()) front = i;
+    return front;
+  };
+  Input::setCarControls({1, 0, 0});
+  wait(3);
+  Input::setCarControls({0, 0, 1});
+  std::vector<float> fills;
+  while (!parker->parked() && engine->unscaledTime() < 20) {
+    engine->frame();
+    if (parker->gauge() && parker->gauge()->activeInHierarchy()) {
+      Image* front = frontImage();
+      ASSERT_NE(front, nullptr);
+      fills.push_back(front->fill());
+    } else {
+      fills.clear();  // the hold started over
+    }
+  }
+  ASSERT_TRUE(parker->parked());
+  ASSERT_GT(fills.size(), 100u) << "three seconds of holding";
+  EXPECT_LT(fills.front(), 0.02f) << "empty when the hold begins";
+  EXPECT_FLOAT_EQ(fills.back(), 1) << "full when it is reported";
+  EXPECT_NEAR(fills[fills.size() / 2], 0.5f, 0.05f);
+  for (size_t i = 1; i < fills.size(); ++i) ASSERT_GE(fills[i], fills[i - 1]) << i;
+}
+
 TEST_F(Day1, PauseFreezesAndResumeWaitsThreeRealSecondsBehindTheLoadingOverlay) {
   play();
   click("Canvas/InGameUI/PauseButton");
