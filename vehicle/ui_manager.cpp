@@ -39,6 +39,9 @@ void UiManager::start() {
   if (LevelIndex >= 0 && static_cast<size_t>(LevelIndex) < Messages.size() && TutorialText)
     links::typeMessage(*TutorialText, Messages[static_cast<size_t>(LevelIndex)], 1);
   CustomAnalytics::logLevelStarted(std::string("Tank_Mode"), levelText());
+  // No controller takes a level outside 0 to 19, so none would show the pause button: it shows
+  // here, and the player can leave through the pause panel.
+  if ((LevelIndex < 0 || LevelIndex > 19) && Pause) Pause->setActive(true);
 }
 
 bool UiManager::beginLeaving(const char* routine) {
