@@ -5,6 +5,7 @@
 #include "app/recording.h"
 #include "app/verbs.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
 
@@ -33,11 +34,12 @@ bool parseNumber(std::string_view s, double& out) {
 }
 
 bool readRecording(const std::string& path, Recording& rec, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path;
+  std::string bytes, why;
+  if (Files::Status st = Files::read(path, bytes, why); st != Files::Status::Ok) {
+    error = st == Files::Status::Missing ? "cannot read " + path : why;
     return false;
   }
+  std::istringstream in(bytes);
   std::string text;
   size_t n = 0;
   bool started = false, ended = false;

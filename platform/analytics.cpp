@@ -1,10 +1,14 @@
 #include "platform/analytics.h"
 
 #include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <unistd.h>
+
+#include <set>
 #include <stdexcept>
 
 namespace mp {
@@ -18,10 +22,18 @@ void AnalyticsClient::recordEvent(const std::string& name) {
   Engine& e = Engine::current();
   e.records().addEvent(name);
   if (e.settings().dataDir.empty()) return;
-  std::ofstream out(e.settings().dataDir + "/events.jsonl", std::ios::app);
-  if (!out) return;  // the event stays recorded for the run; the file is a convenience
+  const std::string path = e.settings().dataDir + "/events.jsonl";
+  std::string why;
+  int fd = Files::openAppend(path, why);
+  if (fd < 0) {
+    // The event stays recorded for the run; the file is a convenience, refused once per file.
+    static std::set<std::string> refused;
+    if (refused.insert(path).second) Log::warning("Analytics: events are not written to a file: " + why);
+    return;
+  }
   nlohmann::json line = {{"name", name}, {"time", e.time()}, {"run", e.settings().runId}};
-  out << line.dump() << "\n";
+  Files::writeAll(fd, line.dump() + "\n");
+  ::close(fd);
 }
 
 void AnalyticsClient::setFailing(bool f) { gFailing = f; }

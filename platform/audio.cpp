@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -7,12 +9,12 @@
 namespace mp {
 
 std::unique_ptr<AudioClip> AudioClip::loadWav(const std::string& name, const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read clip file '" + path + "'";
+  std::string bytes, why;
+  if (Files::Status st = Files::read(path, bytes, why); st != Files::Status::Ok) {
+    error = st == Files::Status::Missing ? "cannot read clip file '" + path + "'" : "clip file: " + why;
     return nullptr;
   }
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> data(bytes.begin(), bytes.end());
   auto u32 = [&](size_t at) {
     uint32_t v;
     std::memcpy(&v, data.data() + at, 4);

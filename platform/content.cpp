@@ -2,6 +2,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -30,13 +31,12 @@ bool safeName(const std::string& n) {
   return true;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
+/// Reads a content file; false with why set (one line naming the file) when it is missing, not a
+/// regular file, far too large or unreadable. missing tells the first case from the others.
+bool readFile(const std::string& path, std::string& out, std::string& why, bool& missing) {
+  Files::Status st = Files::read(path, out, why);
+  missing = st == Files::Status::Missing;
+  return st == Files::Status::Ok;
 }
 
 /// Parses JSON with comments, refusing nesting deeper than kMaxNesting before it reaches the parser.
@@ -536,8 +536,9 @@ void ContentLibrary::readBuild() const {
     Log::error(f);
     buildFaults_.push_back(f);
   };
-  if (!readFile(path, text)) {
-    fault("content: cannot read " + path);
+  bool missing = false;
+  if (!readFile(path, text, err, missing)) {
+    fault(missing ? "content: cannot read " + path : "content: " + err);
     return;
   }
   if (!parseJson(text, j, err)) {
@@ -593,7 +594,8 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   std::string file = "scenes/" + fs::path(it->second).filename().string();
   file = it->second;
   std::string path = dir_ + "/" + file, text, err;
-  if (!readFile(path, text)) return {path + ": cannot read the scene file"};
+  bool missing = false;
+  if (!readFile(path, text, err, missing)) return {missing ? path + ": cannot read the scene file" : "content: " + err};
   json j;
   if (!parseJson(text, j, err)) return {path + ": " + err};
   if (!j.is_object() || !j.contains("objects")) return {path + ": a scene file holds {\"objects\": [...]}"};
@@ -619,8 +621,10 @@ GameObject* ContentLibrary::loadTemplate(Engine& engine, const std::string& name
       return nullptr;
     }
   std::string path = dir_ + "/templates/" + name + ".json", text, err;
-  if (!readFile(path, text)) {
-    errors.push_back("content: unknown template '" + name + "' (no " + path + ")");
+  bool missing = false;
+  if (!readFile(path, text, err, missing)) {
+    errors.push_back(missing ? "content: unknown template '" + name + "' (no " + path + ")"
+                             : "content: template '" + name + "': " + err);
     return nullptr;
   }
   json j;

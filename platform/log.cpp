@@ -2,9 +2,12 @@
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+
+#include "platform/files.h"
 
 namespace mp {
 namespace {
@@ -78,6 +81,11 @@ bool Log::openFile(const std::string& path) {
     s.file.reset();
   }
   if (path.empty()) return true;
+  // The sink opens the file as it finds it: a FIFO there would block the game at the first line.
+  std::string why;
+  int fd = Files::openAppend(path, why);
+  if (fd < 0) return false;
+  ::close(fd);
   try {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
     s.file = std::make_shared<spdlog::logger>("motorpool-file", sink);

@@ -1,21 +1,22 @@
 #include "shell/menu_links.h"
 
+#include "platform/files.h"
 #include "platform/system.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+
 
 namespace mp {
 
 MenuLinks MenuLinks::read(const std::string& path, std::vector<std::string>& faults) {
   MenuLinks links;
-  std::ifstream in(path);
-  if (!in) {
-    faults.push_back(path + ": cannot be read");
+  std::string text, why;
+  if (Files::Status st = Files::read(path, text, why); st != Files::Status::Ok) {
+    faults.push_back(st == Files::Status::Missing ? path + ": cannot be read" : why);
     return links;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false, /*ignore_comments=*/true);
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false, /*ignore_comments=*/true);
   if (j.is_discarded() || !j.is_object()) {
     faults.push_back(path + ": not a JSON object");
     return links;

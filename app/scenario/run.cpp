@@ -1,6 +1,7 @@
 #include "app/scenario/run.h"
 
 #include "app/scenario/verb_table.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/log.h"
 
@@ -116,14 +117,12 @@ void Run::execute(const Command& c) {
 }
 
 FileResult Run::run() {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    errorLine(0, "cannot read the file");
+  std::string text, why;
+  if (Files::Status st = Files::read(path_, text, why); st != Files::Status::Ok) {
+    errorLine(0, st == Files::Status::Missing ? std::string("cannot read the file") : why);
     return result_;
   }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  ParseResult parsed = parseScenario(buf.str());
+  ParseResult parsed = parseScenario(text);
   if (parsed.errorLine) {
     errorLine(parsed.errorLine, parsed.error);
     return result_;
