@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
+#include "platform/system.h"
 
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ class Session {
   bool until(const std::function<bool()>& done, double seconds) {
     double end = engine_.unscaledTime() + seconds;
     while (!done()) {
-      if (engine_.unscaledTime() >= end) return false;
+      if (engine_.unscaledTime() >= end || System::stopSignal()) return false;
       step();
     }
     return true;
@@ -120,6 +121,10 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   // The content's own faults come first, as the loader wrote them.
   auto failBoot = [&](const std::string& why) {
     Log::setStderr(true);
+    if (System::stopSignal()) {
+      std::printf("stopped by %s before the first level\n", System::stopSignalName());
+      return 0;
+    }
     for (const LogLine& l : Log::captured())
       if (l.level == LogLevel::Error) std::fprintf(stderr, "%s\n", l.text.c_str());
     std::fprintf(stderr, "motorpool autoplay: %s\n", why.c_str());
@@ -204,7 +209,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
           },
           r.limit + 60);
       bool won = ended && GameManager::instance.get() == gm && shown(gm->Sucesspanel);
-      r.result = won ? "won" : !ended ? "stuck" : "failed";
+      r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
       r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
       r.frames = engine.frameCount() - frame0;
       r.simulated = engine.unscaledTime() - sim0;
@@ -241,7 +246,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
               "frames", "routes", "real s");
   for (const LevelResult& r : results) {
     bool played = r.result != "not played";
-    lost = lost || (played && r.result != "won");
+    lost = lost || (played && r.result != "won" && r.result != "stopped");
     missing = missing || !played;
     char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-", parked[16] = "-";
     if (played) {
@@ -259,6 +264,10 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   std::printf("%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
               realTotal > 0 ? simTotal / realTotal : 0.0);
   if (!options.mapsDir.empty()) std::printf("maps: %s\n", std::filesystem::absolute(options.mapsDir).string().c_str());
+  if (System::stopSignal()) {
+    std::printf("stopped by %s: the levels after it did not run\n", System::stopSignalName());
+    return lost ? 1 : 0;
+  }
   // 1 only for a level that was played and not won; a run cut short without a loss is 2.
   return lost ? 1 : missing ? 2 : 0;
 }

@@ -3,6 +3,7 @@
 #include "app/cli_values.h"
 #include "app/verbs.h"
 #include "platform/progress_store.h"
+#include "platform/system.h"
 
 #include <CLI/CLI.hpp>
 
@@ -94,6 +95,8 @@ int runCli(int argc, char** argv) {
   }
   if (common.contentDir.empty()) common.contentDir = MP_CONTENT_DIR;
 
+  // A stop signal ends every verb between two frames, with the store closed and exit 0.
+  System::catchStopSignals();
   // Every option value is read before any verb starts, so a bad one costs nothing.
   try {
     if (*check) return runCheckContent(common);

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
+#include "platform/system.h"
 
 #include <charconv>
 #include <cstdio>
@@ -191,6 +192,7 @@ int runReplay(const CommonOptions& common, const std::string& file) {
     InputFeed feed;
     int64_t frames = 0;
     for (const auto& [line, text] : rec.actions) {
+      if (System::stopSignal()) break;
       if (!apply(feed, engine, text, frames)) {
         Log::setStderr(true);
         std::fprintf(stderr, "motorpool replay: %s:%zu: cannot read '%s'\n", file.c_str(), line, text.c_str());
@@ -201,7 +203,9 @@ int runReplay(const CommonOptions& common, const std::string& file) {
     std::printf("replayed %lld frames, %s s of play\n", static_cast<long long>(frames),
                 exactNumber(engine.unscaledTime()).c_str());
     std::fputs(state.c_str(), stdout);
-    if (rec.hasFinal) {
+    if (System::stopSignal()) {
+      std::printf("stopped by %s before the end of the recording\n", System::stopSignalName());
+    } else if (rec.hasFinal) {
       if (state == rec.finalState) {
         std::printf("same final state as the recorded run\n");
       } else {

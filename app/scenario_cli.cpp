@@ -64,6 +64,7 @@ int runScenarios(const CommonOptions& common, const ScenarioOptions& options) {
   };
   int passed = 0, failed = 0, skipped = 0;
   bool error = false;
+  bool stopped = false;
   for (const std::string& given : options.files) {
     Expanded expanded = expand(given);
     if (!expanded.error.empty()) {
@@ -76,7 +77,10 @@ int runScenarios(const CommonOptions& common, const ScenarioOptions& options) {
       failed += r.failed;
       skipped += r.skipped ? 1 : 0;
       error = error || r.error;
+      stopped = r.stopped;
+      if (stopped) break;
     }
+    if (stopped) break;
   }
   std::string last = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
   if (skipped) last += ", " + std::to_string(skipped) + " skipped";

@@ -19,6 +19,7 @@ struct FileResult {
   int failed = 0;
   bool skipped = false;
   bool error = false;  ///< the file could not be run to its end
+  bool stopped = false;  ///< a stop signal ended the run after a frame (no file after it runs)
 };
 
 /// Runs the file at `path`; every output line goes to `out`, without its newline.

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -18,6 +19,17 @@ bool gQuit = false;
 // Openers started and not yet waited for: an opener that ended stays in the process table until
 // it is, so each open first waits for those that are done.
 std::vector<pid_t> gOpeners;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int sig) {
+  if (gStopSignal != 0) {
+    // Asked twice: the player wants out now.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  gStopSignal = sig;
+}
 
 void reapOpeners() {
   std::erase_if(gOpeners, [](pid_t pid) {
@@ -62,6 +74,22 @@ void System::quit() {
 }
 
 bool System::quitRequested() { return gQuit; }
+
+void System::catchStopSignals() {
+  struct sigaction sa{};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  // Calls under way go on: the stop is seen between frames, not as a failed read or write.
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+int System::stopSignal() { return gStopSignal; }
+const char* System::stopSignalName() {
+  return gStopSignal == SIGINT ? "SIGINT" : gStopSignal == SIGTERM ? "SIGTERM" : "no signal";
+}
+void System::clearStopSignal() { gStopSignal = 0; }
 void System::setLive(bool live) {
   gLive = live;
   gQuit = false;

@@ -20,6 +20,16 @@ class System {
   static void setLive(bool live);
   /// An address the opener may be given: http(s), no control characters, no blanks, bounded length.
   static bool isSafeUrl(const std::string& url);
+
+  /// From now on SIGTERM and SIGINT only ask the program to stop: each front end finishes the frame
+  /// it is in, closes the progress store and exits 0. A second such signal ends it at once.
+  static void catchStopSignals();
+  /// The stop signal received (SIGTERM or SIGINT), or 0 when none was.
+  static int stopSignal();
+  /// "SIGTERM" or "SIGINT", for the line a front end prints as it stops.
+  static const char* stopSignalName();
+  /// Forgets a stop signal received (tests).
+  static void clearStopSignal();
 };
 
 }  // namespace mp

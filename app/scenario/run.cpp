@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,7 @@ void Run::frame() {
   // A tapped key is down for exactly the one frame that followed the tap.
   for (const std::string& k : tapped) Input::keyUp(k);
   tapped.clear();
+  if (System::stopSignal()) throw StopRequested{};
 }
 
 std::string Run::withinContent(std::string message) const {
@@ -145,6 +147,11 @@ FileResult Run::run() {
   for (const Command& c : parsed.commands) {
     try {
       execute(c);
+    } catch (const StopRequested&) {
+      out_(path_ + ":" + std::to_string(c.line) + ": stopped by " + System::stopSignalName() +
+           " (the rest of the run did not run)");
+      result_.stopped = true;
+      break;
     } catch (const ScriptError& e) {
       errorLine(c.line, e.message);
       break;

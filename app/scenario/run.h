@@ -26,6 +26,9 @@ struct ScriptError {
   bool nothing = false;
 };
 
+/// A stop signal (SIGTERM, SIGINT) arrived: the frame in progress has finished, the run ends.
+struct StopRequested {};
+
 [[noreturn]] void fail(std::string message);
 [[noreturn]] void nothing(std::string message);
 

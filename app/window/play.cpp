@@ -124,8 +124,12 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
         ++nextShot;
       }
       window.present();
-      if (System::quitRequested()) break;
+      if (System::quitRequested() || System::stopSignal()) break;
       if (options.exitAfter >= 0 && engine.unscaledTime() >= options.exitAfter) break;
+    }
+    if (System::stopSignal()) {
+      std::printf("stopped by %s\n", System::stopSignalName());
+      nextShot = shots.size();  // a stopped run owes no screenshot
     }
     for (; nextShot < shots.size(); ++nextShot) {
       std::fprintf(stderr, "motorpool play: no screenshot %s: the run ended at %s s, before %s s\n",

@@ -390,6 +390,20 @@ TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
   EXPECT_GT(firstCar, start) << "the car took keys while the briefing showed";
 }
 
+// A stop signal to the window game: it finishes the frame, closes the store and exits 0.
+TEST_F(WindowTest, SigtermClosesTheStoreAndExitsZero) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool here";
+  const std::string data = (dir_ / "data").string();
+  Outcome r = onScreen("$MP play --data-dir " + shellQuote(data) + " --scene Menu --content " + shellQuote(kFixture) +
+                       " & p=$!; " + kUntilShown + "kill -TERM $p; wait $p; echo \"exit=$?\"");
+  if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos || r.output.find("exit=3") != std::string::npos)
+    GTEST_SKIP() << "no OpenGL 3.3 window on this display: " << r.output;
+  EXPECT_NE(r.output.find("stopped by SIGTERM"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(data + "/progress.db-wal")) << "the store was not closed";
+  EXPECT_TRUE(fs::exists(data + "/progress.db"));
+}
+
 #endif
 
 }  // namespace
