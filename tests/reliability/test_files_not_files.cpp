@@ -71,7 +71,7 @@ TEST(FilesThatAreNotFiles, TheProgramRefusesEachWithOneLineNamingItAndNeverBlock
   const std::vector<Case> cases = {
       {"a FIFO as a scenario file", [&] { fifo(scn); }, {"run", scn}, scn, "is a FIFO, not a regular file"},
       {"a device as a scenario file", [] {}, {"run", "/dev/zero"}, "/dev/zero", "is a device, not a regular file"},
-      {"a directory as a scenario file", [] {}, {"run", d.path()}, d.path(), "is a directory, not a regular file"},
+      {"a directory as a recording", [] {}, {"replay", d.path()}, d.path(), "is a directory, not a regular file"},
       {"a scenario file far too large", [&] { huge(big); }, {"run", big}, big, "is larger than"},
       {"a FIFO as a recording", [&] { fifo(rec); }, {"replay", rec}, rec, "is a FIFO, not a regular file"},
       {"a FIFO as the build list",
