@@ -21,8 +21,10 @@ struct Query {
 
 /// What `expect`, `assume` and `until` check.
 struct Condition {
-  enum class Kind { Query, Log, LogPrefix, LogOrder, Event, Ad, Opened, Quit };
+  /// Query, or the expectation on a record that `word` names (Record: one with no kind of its own).
+  enum class Kind { Query, Log, LogPrefix, LogOrder, Event, Ad, Opened, Quit, Record };
   Kind kind = Kind::Query;
+  std::string word;      ///< the record expectation's word: `log`, `event`, ...
   bool negated = false;  ///< `no log ...`, `no event ...`
   Query query;
   std::string op;              ///< empty: the query must be true

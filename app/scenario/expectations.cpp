@@ -86,12 +86,6 @@ const RecordRow* findRecord(std::string_view word) {
   return nullptr;
 }
 
-const RecordRow* rowOf(Condition::Kind kind) {
-  for (const RecordRow& r : kRecords)
-    if (r.kind == kind) return &r;
-  return nullptr;
-}
-
 std::string noTakes() {
   std::vector<std::string_view> words;
   for (const RecordRow& r : kRecords)
@@ -117,6 +111,7 @@ std::string parseCount(const std::vector<Token>& t, size_t& i, std::optional<int
 std::string parseRecord(const RecordRow& row, const std::vector<Token>& t, size_t i, Condition& c) {
   if (c.negated && !row.negatable) return "'no' does not go with " + std::string(row.word);
   c.kind = row.kind;
+  c.word = row.word;
   ++i;
   if (row.levels && i < t.size() && !t[i].quoted) {
     if (t[i].text == "info") c.level = LogLevel::Info, ++i;
@@ -185,7 +180,7 @@ std::string parseCondition(const std::vector<Token>& t, size_t i, Condition& c) 
 
 Outcome evaluate(Run& run, const Condition& c) {
   if (c.kind != Condition::Kind::Query) {
-    const RecordRow* row = rowOf(c.kind);
+    const RecordRow* row = findRecord(c.word);
     if (!row) fail("unknown expectation");
     return row->evaluate(run, c);
   }

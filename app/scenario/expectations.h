@@ -2,8 +2,9 @@
 // of the run (log lines, analytics events, ad calls, web addresses, quit requests) since it began
 // or since the last `mark`.
 //
-// To add a record expectation: add a row to the table in expectations.cpp and write its evaluate
-// function; the parser, `no`, `count N`, the help and the reference's check read the row.
+// To add a record expectation: add a row to the table in expectations.cpp (kind Record) and write
+// its evaluate function; the parser, `no`, `count N`, the help and the reference's check read the
+// row.
 #pragma once
 
 #include "app/scenario/run.h"
@@ -21,7 +22,7 @@ struct Outcome {
 
 struct RecordRow {
   std::string_view word;  ///< `log`, `event`, ...
-  Condition::Kind kind;
+  Condition::Kind kind;   ///< Condition::Kind::Record for a new one: its word tells it apart
   /// The texts it takes after its word (and level): none, one, one or none, one or more.
   enum class Texts { None, One, Optional, Many } texts = Texts::None;
   std::string_view textWhat;  ///< named when the one text is missing: "the log text"
