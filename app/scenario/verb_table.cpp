@@ -30,7 +30,7 @@ const std::vector<VerbRow> kVerbs = {
      "configures the ad network simulation from this line on; NETWORK is `admob` or `orvel`; `motorpool run --help-ads` lists the options; an unknown option or a bad value is an error"}}},
   {"restart", S::Setup, 0, 0, "nothing", {}, nullptr, restartCommand,
    {{"restart",
-     "end this run of the game and start a new one with the same progress store: every static back at its program-start value, no scene loaded, surviving objects gone, log lines and records forgotten; `frame-time`, `screen`, the last `seed` and the `ads` options stay as set"}}},
+     "end this run of the game and start a new one with the same progress store: every static back at its program-start value, no scene loaded, surviving objects gone, log lines and records forgotten, the ad networks back at their defaults; `frame-time`, `screen` and the last `seed` stay as set"}}},
   {"assume", S::Setup, 0, N, "", {}, parseExpect, assumeCommand,
    {{"assume CONDITION",
      "when CONDITION (an expectation without the word `expect`) does not hold, the rest of the file is skipped, with a `SKIP` line: for a case that the content does not have"}}},
@@ -109,8 +109,18 @@ const std::vector<VerbRow> kVerbs = {
 };
 // clang-format on
 
+/// A table cell: a '|' inside it is written `\|`, so that it does not end the cell.
+std::string cell(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 void addLine(std::string& md, std::string_view form, std::string_view help) {
-  md += "| `" + std::string(form) + "` | " + std::string(help) + " |\n";
+  md += "| `" + cell(form) + "` | " + cell(help) + " |\n";
 }
 
 std::string verbTableOf(Section s) {
