@@ -1,6 +1,7 @@
 // Registers every game component class with the runtime, once, in a fixed order.
 #include "app/game_types.h"
 
+#include "characters/characters_types.h"
 #include "hud/hud_types.h"
 #include "mission/mission_types.h"
 #include "monetisation/monetisation_types.h"
@@ -17,6 +18,7 @@ void registerGameTypes() {
   registerPlatformTypes();
   registerMonetisationTypes();
   registerShellTypes();
+  registerCharactersTypes();
   registerVehicleTypes();
   registerHudTypes();
   registerMissionTypes();

@@ -14,10 +14,10 @@ namespace {
 class AnimationSystem : public Service {
  public:
   std::vector<Handle> animators;
-  void frameStep(double, double) override {
+  void frameStep(double dt, double) override {
     std::vector<Handle> now = animators;  // a transition's owner may switch animators on or off
     for (Handle h : now)
-      if (auto* a = static_cast<Animator*>(HandleTable::lookup(h)); a && a->isActiveAndEnabled()) a->evaluate();
+      if (auto* a = static_cast<Animator*>(HandleTable::lookup(h)); a && a->isActiveAndEnabled()) a->evaluate(static_cast<float>(dt));
   }
 };
 
@@ -91,13 +91,17 @@ void Animator::play(const std::string& stateName) {
     return;
   }
   current_ = stateName;
+  stateTime_ = 0;
 }
 
-void Animator::evaluate() {
+void Animator::evaluate(float dt) {
+  if (std::isfinite(dt) && dt > 0) stateTime_ += dt;
   for (const AnimTransition& t : transitions) {
     bool fromHere = t.from.empty() || t.from == "Any" ? t.to != current_ : t.from == current_;
     if (!fromHere) continue;
-    if (!holds(t.op, getFloat(t.parameter), t.threshold)) continue;
+    if (stateTime_ < t.exitTime) continue;
+    bool timedOnly = t.exitTime > 0 && t.parameter.empty();
+    if (!timedOnly && !holds(t.op, getFloat(t.parameter), t.threshold)) continue;
     play(t.to);
     return;
   }
@@ -131,13 +135,15 @@ void Animator::registerType() {
       .field("to", &AnimTransition::to)
       .field("parameter", &AnimTransition::parameter)
       .field("op", &AnimTransition::op)
-      .field("threshold", &AnimTransition::threshold);
+      .field("threshold", &AnimTransition::threshold)
+      .field("exitTime", &AnimTransition::exitTime);
   ClassBuilder<Animator>("Animator")
       .field("states", &Animator::states)
       .field("defaultState", &Animator::defaultState)
       .field("parameters", &Animator::parameters)
       .field("transitions", &Animator::transitions)
       .readOnly("state", &Animator::state)
+      .readOnly("stateTime", &Animator::stateTime)
       .op("Play", &Animator::play);
 }
 

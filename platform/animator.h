@@ -20,13 +20,16 @@ struct AnimParameter {
 };
 
 /// Goes from `from` ("" or "Any": any other state) to `to` when `parameter` `op` `threshold` holds;
-/// op is one of > < >= <= == != (numbers), or true / false (bools).
+/// op is one of > < >= <= == != (numbers), or true / false (bools). With `exitTime`, only once the
+/// state has lasted that many seconds of scaled time (a one-shot such as a rear-up ends so); an
+/// empty `parameter` is then no condition.
 struct AnimTransition {
   std::string from;
   std::string to;
   std::string parameter;
   std::string op = ">";
   float threshold = 0;
+  float exitTime = 0;
 };
 
 class Animator : public Component {
@@ -40,7 +43,10 @@ class Animator : public Component {
 
   /// The current state's name.
   const std::string& state() const { return current_; }
-  /// Goes to a state at once; a name that is no state is refused with a warning.
+  /// Seconds of scaled time since the current state was last played (or entered by a transition).
+  float stateTime() const { return stateTime_; }
+  /// Goes to a state at once (playing the current state again starts it over); a name that is no
+  /// state is refused with a warning.
   void play(const std::string& stateName);
   /// Whether the current state is `name`.
   bool isInState(const std::string& name) const { return current_ == name; }
@@ -55,8 +61,9 @@ class Animator : public Component {
   /// A parameter's value by name (number, integer or boolean); null when there is none.
   Value parameter(const std::string& name) const;
 
-  /// Takes at most one transition out of the current state (the animation service calls it each frame).
-  void evaluate();
+  /// Counts `dt` seconds in the current state, then takes at most one transition out of it (the
+  /// animation service calls it each frame).
+  void evaluate(float dt);
 
   void awake() override;
   void onEnable() override;
@@ -70,6 +77,7 @@ class Animator : public Component {
   const AnimParameter* find(const std::string& name) const;
   void set(const std::string& name, AnimParamType type, float v);
   std::string current_;
+  float stateTime_ = 0;
 };
 
 }  // namespace mp

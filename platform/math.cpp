@@ -65,6 +65,12 @@ Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
   return glm::normalize(glm::quat_cast(m));
 }
 
+Quat lookRotation(const Vec3& forward, const Vec3& up, const Quat& keep) {
+  // Written so that a forward that is no number keeps the rotation too.
+  if (!(length(forward) >= 1e-6f)) return keep;
+  return lookRotation(forward, up);
+}
+
 Quat fromToRotation(const Vec3& from, const Vec3& to) {
   // The half-way quaternion (1 + cos, sin * axis) keeps turns far smaller than any threshold on
   // the dot product would; only exact opposites need an axis chosen.

@@ -45,6 +45,9 @@ Quat angleAxis(float degrees, const Vec3& axis);
 /// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as it can be; facing
 /// straight up or down it keeps heading 0 (right stays +x); a zero forward gives the identity.
 Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+/// The same, except that a zero forward (nothing to look along) gives `keep`: a rotation that has
+/// no direction to face stays as it is rather than snapping to heading 0.
+Quat lookRotation(const Vec3& forward, const Vec3& up, const Quat& keep);
 /// Smallest rotation turning direction `from` into direction `to`.
 Quat fromToRotation(const Vec3& from, const Vec3& to);
 

@@ -1,0 +1,86 @@
+#include "characters/body_pose.h"
+
+#include "platform/engine.h"
+
+#include <cmath>
+
+namespace mp {
+
+void BodyPose::start() {
+  if (!animator) animator = getComponentInParent<Animator>();
+  takeRest();
+}
+
+void BodyPose::takeRest() {
+  legRest_.clear();
+  for (const Ref<Transform>& leg : legs) {
+    Transform* t = leg.get();
+    legRest_.push_back(t ? Rest{t->localPosition(), t->localRotation()} : Rest{});
+  }
+  if (Transform* b = body.get()) bodyRest_ = {b->localPosition(), b->localRotation()};
+  rested_ = true;
+}
+
+void BodyPose::lateUpdate() {
+  Animator* anim = animator.get();
+  if (!anim || !rested_ || legRest_.size() != legs.size()) return;
+  const std::string& state = anim->state();
+  float dt = Time::deltaTime();
+  bool dead = !deadState.empty() && state == deadState;
+  bool rearing = !rearState.empty() && state == rearState;
+  bool walking = !dead && (walkState.empty() ? anim->getFloat("Speed") > 0.001f : state == walkState);
+
+  // The stride runs on while walking and settles back to the legs' rest when it stops.
+  constexpr float kTwoPi = 2 * math::kPi;
+  float step = dt * cadence * math::kPi;
+  if (walking) {
+    phase_ = std::fmod(phase_ + step, kTwoPi);
+  } else {
+    phase_ = math::moveTowards(phase_, std::round(phase_ / math::kPi) * math::kPi, step);
+    if (phase_ >= kTwoPi - 1e-4f) phase_ = 0;
+  }
+  float swing = std::sin(phase_);
+  for (size_t i = 0; i < legs.size(); ++i) {
+    Transform* t = legs[i].get();
+    if (!t) continue;
+    float side = i % 2 == 0 ? 1.0f : -1.0f;
+    t->setLocalRotation(legRest_[i].rotation * math::euler(side * stride * swing, 0, 0));
+  }
+
+  Transform* b = body.get();
+  if (!b) return;
+  Vec3 offset(0, bob * std::fabs(swing), 0);
+  Quat tilt = math::identity();
+  if (rearing && rearTime > 0) {
+    // Up, a moment at the top, and down again over the state's time.
+    float u = math::clamp01(anim->stateTime() / rearTime);
+    float lift = std::sin(math::kPi * u);
+    tilt = math::euler(-rearAngle * math::clamp01(lift * 1.4f), 0, 0);
+    offset.y += 0.3f * math::clamp01(lift * 1.4f);
+  } else if (dead) {
+    float u = fallTime > 0 ? math::clamp01(anim->stateTime() / fallTime) : 1.0f;
+    tilt = math::euler(0, 0, deadAngle * u * u);
+    offset = Vec3(0);
+  }
+  b->setLocalPosition(bodyRest_.position + offset);
+  b->setLocalRotation(bodyRest_.rotation * tilt);
+}
+
+void BodyPose::registerType() {
+  ClassBuilder<BodyPose>("BodyPose")
+      .field("animator", &BodyPose::animator)
+      .field("body", &BodyPose::body)
+      .field("legs", &BodyPose::legs)
+      .field("walkState", &BodyPose::walkState)
+      .field("stride", &BodyPose::stride)
+      .field("bob", &BodyPose::bob)
+      .field("cadence", &BodyPose::cadence)
+      .field("rearState", &BodyPose::rearState)
+      .field("rearAngle", &BodyPose::rearAngle)
+      .field("rearTime", &BodyPose::rearTime)
+      .field("deadState", &BodyPose::deadState)
+      .field("deadAngle", &BodyPose::deadAngle)
+      .field("fallTime", &BodyPose::fallTime);
+}
+
+}  // namespace mp

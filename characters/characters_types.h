@@ -1,0 +1,6 @@
+// Registers the character and AI component classes.
+#pragma once
+
+namespace mp {
+void registerCharactersTypes();
+}
