@@ -56,7 +56,6 @@ void BodyPose::lateUpdate() {
     float u = math::clamp01(anim->stateTime() / rearTime);
     float lift = std::sin(math::kPi * u);
     tilt = math::euler(-rearAngle * math::clamp01(lift * 1.4f), 0, 0);
-    offset.y += 0.3f * math::clamp01(lift * 1.4f);
   } else if (dead) {
     float u = fallTime > 0 ? math::clamp01(anim->stateTime() / fallTime) : 1.0f;
     tilt = math::euler(0, 0, deadAngle * u * u);
