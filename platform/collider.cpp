@@ -1,5 +1,6 @@
 #include "platform/collider.h"
 
+#include "platform/navigation.h"
 #include "platform/physics_internal.h"
 
 #include <algorithm>
@@ -45,14 +46,25 @@ RigidBody* Collider::attachedRigidBody() const {
 
 void Collider::awake() {}
 
-void Collider::onEnable() { Engine::current().service<PhysicsWorld>().impl().addCollider(*this); }
+void Collider::navigationChanged() const {
+  // Only what the bake reads; a navigation service that does not exist yet bakes on first use.
+  if (navigation == NavRole::None || trigger) return;
+  if (auto* n = Engine::current().findService<Navigation>()) n->markChanged();
+}
+
+void Collider::onEnable() {
+  Engine::current().service<PhysicsWorld>().impl().addCollider(*this);
+  navigationChanged();
+}
 
 void Collider::onDisable() {
   if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeCollider(*this);
+  navigationChanged();
 }
 
 void Collider::onDestroy() {
   if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeCollider(*this);
+  navigationChanged();
 }
 
 ShapeDesc BoxCollider::shape() const {

@@ -58,6 +58,8 @@ class Collider : public Component {
 
  protected:
   friend struct PhysicsWorld::Impl;
+  /// Tells navigation that the set of colliders its mesh is baked from changed.
+  void navigationChanged() const;
   ColliderProxy* proxy_ = nullptr;
 };
 

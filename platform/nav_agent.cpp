@@ -7,7 +7,9 @@ namespace mp {
 bool NavAgent::setDestination(const Vec3& target) {
   destination_ = target;
   hasDestination_ = true;
-  auto& nav = Engine::current().service<Navigation>().impl();
+  Navigation& service = Engine::current().service<Navigation>();
+  service.refresh();  // a level switched on since the last bake is walked round, not through
+  auto& nav = service.impl();
   // Already as close as it should get: no walking off and back for a request repeated each frame.
   if (glm::length(target - transform().position()) <= stoppingDistance && stoppingDistance > 0) {
     if (moving_ && nav.crowd && slot_ >= 0) nav.crowd->resetMoveTarget(slot_);

@@ -210,17 +210,25 @@ bool Navigation::ready() const { return impl_->baked; }
 
 void Navigation::sceneLoaded(Scene&) { bake(); }
 
+bool Navigation::refresh() {
+  if (!changed_) return false;
+  bake();
+  return true;
+}
+
 void Navigation::frameStep(double dt, double) {
-  if (!impl_->bakeTried && !impl_->agents.empty()) bake();  // agents made outside a scene load
+  if (!refresh() && !impl_->bakeTried && !impl_->agents.empty()) bake();  // agents made outside a scene load
   impl_->step(static_cast<float>(dt));
 }
 
-bool Navigation::nearestPoint(const Vec3& p, Vec3& out) const {
+bool Navigation::nearestPoint(const Vec3& p, Vec3& out) {
+  refresh();
   dtPolyRef ref;
   return impl_->nearest(p, ref, out);
 }
 
-bool Navigation::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
+bool Navigation::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) {
+  refresh();
   corners.clear();
   Impl& m = *impl_;
   dtPolyRef a, b;
@@ -244,6 +252,8 @@ bool Navigation::bake() {
   Impl& m = *impl_;
   m.clear();
   m.bakeTried = true;
+  changed_ = false;
+  ++bakes_;
   const NavBakeSettings& s = settings;
   float cosSlope = std::cos(std::clamp(s.maxSlope, 0.0f, 89.0f) * math::kDeg2Rad);
   Geometry geo;

@@ -1,7 +1,9 @@
 // Navigation: a walkable mesh baked with Recast from the level's static colliders that content marks
 // (Collider.navigation: "Walkable" to walk on, "Obstacle" to steer round), and the Detour crowd that
-// moves navigation agents over it. The bake runs when a scene has loaded; agents move in the frame
-// step, after update and before late update, by scaled time.
+// moves navigation agents over it. The bake runs when a scene has loaded, and again when a marked
+// collider has come on or gone off since (a level root switched on at scene start): once, at the
+// next query, destination request or frame step, so no agent plans on a stale mesh and no frame
+// bakes twice. Agents move in the frame step, after update and before late update, by scaled time.
 #pragma once
 
 #include "platform/engine.h"
@@ -36,10 +38,16 @@ class Navigation : public Service {
   bool bake();
   /// Whether a mesh is baked.
   bool ready() const;
+  /// A marked collider came on or went off: the mesh is baked again before it is next used.
+  void markChanged() { changed_ = true; }
+  /// Bakes again now if a marked collider changed since the last bake; true if it did.
+  bool refresh();
+  /// Bakes done so far (for tests and the inspector).
+  int bakeCount() const { return bakes_; }
   /// The point of the mesh nearest `p` (within a few units), or false.
-  bool nearestPoint(const Vec3& p, Vec3& out) const;
+  bool nearestPoint(const Vec3& p, Vec3& out);
   /// Corners of the shortest path over the mesh from one point to another (both ends included).
-  bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
+  bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners);
 
   void sceneLoaded(Scene& scene) override;
   void frameStep(double dt, double unscaledDt) override;
@@ -49,6 +57,8 @@ class Navigation : public Service {
 
  private:
   std::unique_ptr<Impl> impl_;
+  bool changed_ = false;
+  int bakes_ = 0;
 };
 
 }  // namespace mp

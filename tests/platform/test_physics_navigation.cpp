@@ -69,6 +69,46 @@ TEST(Navigation, AnAgentWalksRoundAnObstacleAndStopsWithinItsStoppingDistance) {
   EXPECT_EQ(a->transform().position(), end) << "stays stopped";
 }
 
+TEST(Navigation, AMarkedColliderThatComesOnOrGoesOffIsBakedInBeforeTheNextPlanAndOnlyOnce) {
+  Yard y;
+  GameObject* wall = y.engine->find("Wall");
+  wall->setActive(false);
+  ASSERT_TRUE(y.nav().bake());
+  NavAgent* a = y.agent("Soldier", {0, 0, 0});
+  y.engine->frame();
+  EXPECT_EQ(y.nav().bakeCount(), 1);
+
+  wall->setActive(true);  // as a level root switched on after the load
+  EXPECT_EQ(y.nav().bakeCount(), 1) << "nothing bakes until the mesh is used";
+  ASSERT_TRUE(a->setDestination({0, 0, 10}));
+  EXPECT_EQ(y.nav().bakeCount(), 2) << "the request itself sees the wall";
+  y.engine->frame();
+  EXPECT_GT(a->remainingDistance(), 10.5f) << "the path goes round the new wall";
+  bool throughWall = false;
+  for (int i = 0; i < 60 * 20 && a->hasPath(); ++i) {
+    a->setDestination({0, 0, 10});  // asked again every frame, as a chasing soldier does
+    y.engine->frame();
+    Vec3 p = a->transform().position();
+    if (std::fabs(p.z - 5) < 0.5f && std::fabs(p.x) < 6) throughWall = true;
+  }
+  EXPECT_FALSE(throughWall);
+  EXPECT_FALSE(a->hasPath()) << "arrived";
+  EXPECT_EQ(y.nav().bakeCount(), 2) << "no bake on the per-frame path while nothing changes";
+
+  // Gone again: the next query bakes it out, and the way back is straight.
+  wall->setActive(false);
+  Vec3 from = a->transform().position();
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(y.nav().findPath(from, {0, 0, 0}, corners));
+  EXPECT_EQ(y.nav().bakeCount(), 3);
+  EXPECT_EQ(corners.size(), 2u) << "no corner to go round";
+
+  // Colliders nobody walks on or round do not count.
+  y.place("Crate", {10, 0.5f, 10}, {1, 1, 1}, NavRole::None);
+  y.engine->frame();
+  EXPECT_EQ(y.nav().bakeCount(), 3);
+}
+
 TEST(Navigation, NothingMarkedWalkableBakesNothingAndAgentsStandStill) {
   Log::setStderr(false);
   Engine engine(EngineSettings{}, nullptr);
