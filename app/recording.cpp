@@ -162,10 +162,14 @@ std::string finalState(const Engine& engine, const ProgressStore& store, size_t 
   out += "time: " + exactNumber(engine.time()) + " (real " + exactNumber(engine.unscaledTime()) + ")\n";
   for (const auto& e : store.entries())
     out += "entry " + e.key + " = " + (e.isFloat ? exactNumber(e.f) : std::to_string(e.i)) + "\n";
-  const auto& log = Log::captured();
-  size_t from = log.size() > logLines ? log.size() - logLines : 0;
-  for (size_t i = from; i < log.size(); ++i)
-    out += "log " + std::string(logLevelName(log[i].level)) + ": " + oneLine(log[i].text) + "\n";
+  // The game's own lines: what the machine around it could do (an opener that did not start) is
+  // no part of the state a replay must reach.
+  std::vector<const LogLine*> game;
+  for (const LogLine& l : Log::captured())
+    if (!l.machine) game.push_back(&l);
+  size_t from = game.size() > logLines ? game.size() - logLines : 0;
+  for (size_t i = from; i < game.size(); ++i)
+    out += "log " + std::string(logLevelName(game[i]->level)) + ": " + oneLine(game[i]->text) + "\n";
   return out;
 }
 

@@ -44,9 +44,13 @@ void Log::info(std::string_view text) { write(LogLevel::Info, text); }
 void Log::warning(std::string_view text) { write(LogLevel::Warning, text); }
 void Log::error(std::string_view text) { write(LogLevel::Error, text); }
 
-void Log::write(LogLevel level, std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) { writeLine(level, text, false); }
+void Log::machine(LogLevel level, std::string_view text) { writeLine(level, text, true); }
+
+void Log::writeLine(LogLevel level, std::string_view text, bool machine) {
   LogState& s = state();
   LogLine line{level, std::string(text)};
+  line.machine = machine;
   if (s.clock) {
     LogClock c = s.clock();
     line.frame = c.frame;

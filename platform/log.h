@@ -21,6 +21,9 @@ struct LogLine {
   int64_t frame = 0;    ///< frame number when written
   double time = 0;      ///< scaled game time when written
   double realTime = 0;  ///< unscaled time since the run began
+  /// About the machine around the game (a helper program that could not start), not the game's
+  /// own state: the same session on another machine may not write it.
+  bool machine = false;
 };
 
 /// Where the frame and clock figures of a line come from; the engine installs one.
@@ -37,6 +40,8 @@ class Log {
   static void warning(std::string_view text);
   static void error(std::string_view text);
   static void write(LogLevel level, std::string_view text);
+  /// Writes a line about the machine around the game rather than the game (LogLine::machine).
+  static void machine(LogLevel level, std::string_view text);
 
   /// Lines written since the run began or since the last clearCapture(), oldest first.
   static const std::vector<LogLine>& captured();
@@ -50,6 +55,9 @@ class Log {
   /// Called with every line as it is written (the scenario runner's --verbose).
   static void setListener(std::function<void(const LogLine&)> listener);
   static void setClock(std::function<LogClock()> clock);
+
+ private:
+  static void writeLine(LogLevel level, std::string_view text, bool machine);
 };
 
 /// Booleans in log and label texts print as "True" and "False".

@@ -62,7 +62,8 @@ void System::openUrl(const std::string& url) {
   reapOpeners();
   pid_t pid;
   if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    Log::warning("Could not start " + prog + " to open a web address");
+    // Whether an opener is installed says nothing about the game: a replay elsewhere must not differ.
+    Log::machine(LogLevel::Warning, "Could not start " + prog + " to open a web address");
     return;
   }
   gOpeners.push_back(pid);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -98,6 +99,27 @@ TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+// Exit status 1 means a level was played and lost: here the first mission gets one second.
+TEST_F(Autoplay, ALevelPlayedAndLostExitsOneAndTheRestAreNotPlayed) {
+  fs::create_directories(dir);
+  fs::copy(MP_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
+  fs::path scene = dir / "content" / "scenes" / "day1.json";
+  std::string text;
+  {
+    std::ifstream in(scene);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::regex firstLimit(R"(("timeToCompleteLevels": \[\s*)60,)");
+  ASSERT_TRUE(std::regex_search(text, firstLimit)) << "the first mission's limit moved in the scene file";
+  text = std::regex_replace(text, firstLimit, "$011,", std::regex_constants::format_first_only);
+  std::ofstream(scene) << text;
+  Outcome r = autoplay("--content " + (dir / "content").string() + " --levels 1-2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  std::string t = table(r.out);
+  EXPECT_EQ(t.rfind("1      failed", 0), 0u) << t;
+  EXPECT_NE(r.out.find("2      not played"), std::string::npos) << r.out;
 }
 
 }  // namespace

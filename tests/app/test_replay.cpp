@@ -1,7 +1,13 @@
 // `motorpool replay` headless, on recordings written by hand against the window's test fixture:
 // the actions go through the same paths as the window's, the run is the same every time, a
 // recorded final state is compared, and a damaged recording is refused with its line.
+#include "app/game_types.h"
+#include "app/recording.h"
 #include "common/run_process.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +111,30 @@ TEST_F(ReplayHeadless, RecordedFinalStateIsComparedWithTheReplayedOne) {
   EXPECT_EQ(differs.status, 1) << differs.output;
   EXPECT_NE(differs.output.find("DIFFERENT from the recorded run"), std::string::npos) << differs.output;
   EXPECT_NE(differs.output.find("entry Cash = 9"), std::string::npos) << differs.output;
+}
+
+// A session in the window may open a web address on a machine without an opener; the warning it
+// logs is about that machine, so the state a replay compares leaves it out and keeps the game's.
+TEST(FinalState, LeavesOutWhatTheMachineCouldNotDoAndKeepsTheGamesOwnLines) {
+  mp::registerGameTypes();
+  mp::Log::setStderr(false);
+  auto store = mp::ProgressStore::inMemory();
+  mp::EngineSettings settings;
+  settings.contentDir = MP_TEST_DIR "/fixtures/window";
+  mp::Engine engine(settings, store.get());
+  mp::Log::clearCapture();
+  std::string before = mp::finalState(engine, *store);
+  ::setenv("MOTORPOOL_OPENER", "/no/such/opener", 1);
+  mp::System::setLive(true);
+  mp::System::openUrl("https://example.com/");
+  mp::System::setLive(false);
+  ::unsetenv("MOTORPOOL_OPENER");
+  ASSERT_FALSE(mp::Log::captured().empty());
+  EXPECT_EQ(mp::Log::captured().back().text, "Could not start /no/such/opener to open a web address");
+  EXPECT_EQ(mp::finalState(engine, *store), before);
+  mp::Log::info("the game's own line");
+  EXPECT_NE(mp::finalState(engine, *store).find("log info: the game's own line\n"), std::string::npos);
+  mp::Log::setStderr(true);
 }
 
 TEST_F(ReplayHeadless, DamagedRecordingsAreRefusedWithTheirLine) {
