@@ -17,8 +17,9 @@ build: configure
 play: build
 	@$(BUILD)/motorpool
 
+# One short line per test (scripts/test), readable at 100 columns.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/test $(BUILD) -j $(JOBS)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
