@@ -187,7 +187,9 @@ int runReplay(const CommonOptions& common, const std::string& file) {
     if (!errors.empty()) {
       Log::setStderr(true);
       for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-      return 1;
+      // Nothing was replayed: 1 is kept for a replay that ends in another state.
+      std::fprintf(stderr, "motorpool replay: the recording's first scene does not load\n");
+      return 2;
     }
     InputFeed feed;
     int64_t frames = 0;

@@ -70,7 +70,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
     System::setLive(true);
     if (engine.buildOrder().empty()) {
       std::fprintf(stderr, "motorpool play: the content in %s lists no scenes\n", common.contentDir.c_str());
-      return 1;
+      return 2;
     }
     std::string scene = options.scene.empty() ? engine.buildOrder()[0] : options.scene;
     if (engine.buildIndexOf(scene) < 0) {
@@ -98,7 +98,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
     auto errors = engine.loadNow(scene);
     if (!errors.empty()) {
       for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-      return 1;
+      return 2;  // bad content, as for the other verbs
     }
     window.attach(engine, feed);
 

@@ -156,7 +156,7 @@ TEST_F(ReplayHeadless, DamagedRecordingsAreRefusedWithTheirLine) {
       {"a click without its point", head + "click 3\n", 2, ":5: cannot read 'click 3'"},
       {"a line after the final state", head + "end\nfinal scene: Menu\nframe 1\n", 2, "only final state lines"},
       {"a scene the content lacks", "motorpool-recording 1\ncontent " MP_TEST_DIR "/fixtures/window\nscene Nowhere\nstart\n",
-       1, "Nowhere"},
+       2, "Nowhere"},
   };
   for (const Case& c : cases) {
     Outcome r = replay(write("bad.rec", c.text));
