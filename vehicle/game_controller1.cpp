@@ -62,6 +62,8 @@ void GameController1::VehicleSelection(int32_t num) {
   if (!v) return;
   v->setActive(true);
   selected_ = v;
+  // The rider camera follows the body the player steers now, the new one after a hand-over.
+  if (AnimalCamera) links::followBody(*AnimalCamera, &v->transform());
   if (!UiManager::instance || !UiManager::instance->MapPlayer) return;
   links::pointArrow(*UiManager::instance->MapPlayer, &v->transform());
   if (Transform* marker = v->transform().child(0)) marker->gameObject().setActive(true);

@@ -34,7 +34,9 @@ class GameController1 : public Component {
   void start() override;
 
   /// Vehicle `num`'s end position, the vehicle, the minimap arrow and its marker on; the registry
-  /// and the control switch are left as they are (the registry adopts a car switched on).
+  /// and the control switch are left as they are (the registry adopts a car switched on). The
+  /// follow camera of `AnimalCamera` is pointed at the vehicle, so the rider camera always shows
+  /// the body the player steers.
   void VehicleSelection(int32_t num);
   /// Points every soldier under `parentSoldiers` at vehicle `num`.
   void setRefOfTargets(int32_t num);
