@@ -211,5 +211,41 @@ TEST(ChaseCamera, FollowsFromBehindAndAboveAndEasesIntoATurn) {
   EXPECT_LT(std::fabs(math::deltaAngle(camYaw, carYaw)), 3.0f);
 }
 
+TEST(ChaseCamera, WithoutATargetOrInFollowModeItFollowsTheActivePlayerVehicle) {
+  struct Case {
+    const char* what;
+    bool giveTarget, followMode;
+    bool expectDriven;
+  };
+  const Case cases[] = {
+      {"no target: the registry's vehicle", false, false, true},
+      {"a target, plain mode: the target", true, false, false},
+      {"a target, follow mode: the registry's vehicle", true, true, true},
+  };
+  for (const Case& c : cases) {
+    JeepWorld w;
+    GameObject* other = w.makeJeep("Other", {30, 0.6f, 0});
+    GameObject* cam = w.engine->createObject("Camera");
+    auto* chase = cam->addComponent<ChaseCamera>();
+    chase->followActivePlayer = c.followMode;
+    if (c.giveTarget) chase->setTarget(other);
+    w.drive(0, 0, 0, 0.5);
+    GameObject* followed = c.expectDriven ? w.jeep : other;
+    Vec3 rel = followed->transform().inverseTransformPoint(cam->transform().position());
+    EXPECT_NEAR(rel.z, -chase->distance, 0.3f) << c.what;
+    EXPECT_NEAR(rel.x, 0, 0.3f) << c.what;
+  }
+  // The registry hands over to another car: a camera without a target moves to it at once.
+  JeepWorld w;
+  GameObject* other = w.makeJeep("Other", {30, 0.6f, 0});
+  GameObject* cam = w.engine->createObject("Camera");
+  auto* chase = cam->addComponent<ChaseCamera>();
+  w.drive(0, 0, 0, 0.2);
+  VehicleRegistry::setActivePlayer(other->getComponent<CarController>());
+  w.drive(0, 0, 0, 0.05);
+  Vec3 rel = other->transform().inverseTransformPoint(cam->transform().position());
+  EXPECT_NEAR(rel.z, -chase->distance, 0.3f);
+}
+
 }  // namespace
 }  // namespace mp::test
