@@ -15,7 +15,7 @@ namespace mp {
 
 namespace {
 
-constexpr long long kMaxSeed = (1LL << 53);  // seeds are also written as JSON numbers in recordings
+constexpr long long kMaxSeed = (1LL << 53);  // a recording reads its seed back as a double
 constexpr int kHighestLevel = 1 << 20;        // the content decides how many there are
 
 /// "motorpool" or "motorpool VERB", for the start of an error line.
@@ -24,10 +24,10 @@ std::string verbName(const CLI::App& app) {
   return verbs.empty() ? std::string("motorpool") : "motorpool " + verbs.front()->get_name();
 }
 
-/// A usage error: one line naming the verb, then where the options are listed; exit status 2.
+/// A usage error: one line naming the verb and where its options are listed; exit status 2.
 int usageError(const CLI::App& app, const std::string& why) {
   std::string name = verbName(app);
-  std::fprintf(stderr, "%s: %s\n(see '%s --help')\n", name.c_str(), why.c_str(), name.c_str());
+  std::fprintf(stderr, "%s: %s (see '%s --help')\n", name.c_str(), why.c_str(), name.c_str());
   return 2;
 }
 

@@ -74,6 +74,7 @@ TEST_F(CommandLine, ABadOptionValueOrUseIsOneLineAndExitStatusTwo) {
     EXPECT_EQ(r.status, 2) << line << "\n" << r.output;
     EXPECT_EQ(r.output.rfind(c.says, 0), 0u) << line << "\n" << r.output;
     EXPECT_EQ(r.output.find("terminate"), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line\n" << line << "\n" << r.output;
   }
   ProcessResult help = motorpool({"autoplay", "--help"});
   EXPECT_EQ(help.status, 0) << help.output;
