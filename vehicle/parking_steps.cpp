@@ -8,6 +8,7 @@
 #include "platform/progress_store.h"
 #include "platform/rigid_body.h"
 #include "platform/ui.h"
+#include "shell/unlock_rule.h"
 #include "vehicle/game_controller.h"
 #include "vehicle/game_controller1.h"
 #include "vehicle/level_tables.h"
@@ -86,7 +87,7 @@ void succesPart() {
     if (!GameController1::instance || !GameController1::instance->JoyStick) return;
     GameController1::instance->JoyStick->setActive(false);
   }
-  if (Prefs::getInt("SelectedLevelIndex", 0) >= Prefs::getInt(key, 0)) Prefs::setInt(key, Prefs::getInt(key, 0) + 1);
+  UnlockRule::apply(key);
   Log::info("after : " + std::to_string(Prefs::getInt(key, 0)) + "and " + std::to_string(m));
 }
 

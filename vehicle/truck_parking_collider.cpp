@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
+#include "shell/unlock_rule.h"
 #include "vehicle/game_controller1.h"
 #include "vehicle/level_links.h"
 #include "vehicle/level_tables.h"
@@ -29,7 +30,7 @@ void TruckParkingCollider::update() {
   GameController1::instance->CarController->setActive(false);
   StaticVariable::count = 0;
   // Absent, the entry counts as this level; every completion raises it by one.
-  Prefs::setInt("UnlockedLevels", Prefs::getInt("UnlockedLevels", level) + 1);
+  UnlockRule::truckStep(level);
   if (level == 11) Log::info("lock: " + std::to_string(Prefs::getInt("UnlockedLevels", 1)));
 }
 

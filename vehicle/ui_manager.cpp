@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "shell/sounds_manager.h"
+#include "shell/unlock_rule.h"
 #include "vehicle/game_controller.h"
 #include "vehicle/level_links.h"
 #include "vehicle/static_variable.h"
@@ -124,9 +125,7 @@ void UiManager::OnFail() {
 
 void UiManager::SuccessPannel() {
   hasResult_ = true;
-  int u = Prefs::getInt("UnlockedLevels1", 0);
-  int s = Prefs::getInt("SelectedLevelIndex", 0);
-  if (s >= u) Prefs::setInt("UnlockedLevels1", Prefs::getInt("UnlockedLevels1", 0) + 1);
+  UnlockRule::apply("UnlockedLevels1");
   setActive(CompletePannel, true);
   Ads::ShowMediumBanner(AdSize::MediumRectangle, AdPosition::TopLeft);
   CustomAnalytics::logLevelCompleted(std::string("Success"), levelText());
