@@ -160,8 +160,8 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
       return failBoot("the level panel never showed");
     if (!ButtonPress::press("MainMenuHandler.SelectLevel", &level)) {
       ButtonPress::find("MainMenuHandler.SelectLevel", &level, &why);
-      return failBoot("level " + std::to_string(first + 1) + " cannot be chosen in the menu (" +
-                      (why.empty() ? "there is no such level" : why) +
+      if (why.empty()) return failBoot("the menu has no level " + std::to_string(first + 1));
+      return failBoot("level " + std::to_string(first + 1) + " cannot be chosen in the menu (" + why +
                       "); a fresh store opens level 1 only: play from 1, or give --data-dir with that progress");
     }
     if (!s.until([] { return GameManager::instance && ObjectivesHandler::instance; }, 60))

@@ -92,6 +92,7 @@ TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
       {"--levels 4-5", 2, "level 4 cannot be chosen in the menu"},
       {"--levels 4-2", 2, "--levels takes A-B"},
       {"--levels 0", 2, "--levels takes A-B"},
+      {"--levels 21", 2, "the menu has no level 21"},
       {"--levels 1-1 --mode all", 0, "vehicle mode: not built yet"},
   };
   for (const Case& c : cases) {
