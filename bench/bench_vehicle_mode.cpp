@@ -1,0 +1,68 @@
+// Vehicle mode's costs: loading "GamePlay" (twenty levels and the soldiers' navigation mesh), a
+// frame of a car level with the car driving, and a frame of a rider level with the squad chasing.
+#include "app/game_types.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/progress_store.h"
+
+#include <benchmark/benchmark.h>
+
+namespace mp {
+namespace {
+
+struct VehicleModeRun {
+  explicit VehicleModeRun(int level) : store(ProgressStore::inMemory()), engine({}, store.get()) {
+    registerGameTypes();
+    Log::setStderr(false);
+    store->setInt("SelectedLevelIndex", level);
+    engine.loadNow("GamePlay");
+    Input::setOwner(InputOwner::Scenario);
+  }
+  ~VehicleModeRun() {
+    Input::setCarControls({});
+    Input::setAxis("Vertical", 0);
+  }
+  std::unique_ptr<ProgressStore> store;
+  Engine engine;
+};
+
+void GamePlayLoad(benchmark::State& state) {
+  VehicleModeRun run(10);
+  for (auto _ : state) {
+    auto errors = run.engine.loadNow("GamePlay");
+    benchmark::DoNotOptimize(errors);
+  }
+  state.counters["objects"] = static_cast<double>(run.engine.liveObjectCount());
+}
+BENCHMARK(GamePlayLoad)->Unit(benchmark::kMillisecond);
+
+// Level 8 after its intro: the truck back and forth in its yard, the gauge's ray, the countdown,
+// the chase camera and the minimap camera.
+void GamePlayFrameDriving(benchmark::State& state) {
+  VehicleModeRun run(8);
+  for (int i = 0; i < 620; ++i) run.engine.frame();
+  int frames = 0;
+  for (auto _ : state) {
+    Input::setCarControls({(frames / 120) % 2 ? -0.5f : 0.5f, 0, 0});
+    run.engine.frame();
+    ++frames;
+  }
+}
+BENCHMARK(GamePlayFrameDriving)->Unit(benchmark::kMicrosecond);
+
+// Level 10 with the horse walking and the four soldiers on the navigation mesh after it.
+void GamePlayFrameRiding(benchmark::State& state) {
+  VehicleModeRun run(10);
+  run.engine.frame();
+  int frames = 0;
+  for (auto _ : state) {
+    Input::setAxis("Vertical", (frames / 120) % 2 ? -0.5f : 0.5f);
+    run.engine.frame();
+    ++frames;
+  }
+}
+BENCHMARK(GamePlayFrameRiding)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mp
