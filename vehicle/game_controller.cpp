@@ -8,6 +8,7 @@
 #include "vehicle/level_links.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/ui_manager.h"
+#include "vehicle/vehicle_selection.h"
 
 namespace mp {
 
@@ -34,17 +35,8 @@ void GameController::start() {
 }
 
 void GameController::VehicleSelection(int32_t num) {
-  GameObject* end = tables::object(endPositions, num);
-  if (!end) return;
-  end->setActive(true);
-  GameObject* v = tables::object(vehicles, num);
+  GameObject* v = selection::show(endPositions, vehicles, num);
   if (!v) return;
-  v->setActive(true);
-  if (!UiManager::instance || !UiManager::instance->MapPlayer) return;
-  links::pointArrow(*UiManager::instance->MapPlayer, &v->transform());
-  Transform* marker = v->transform().child(0);
-  if (!marker) return;
-  marker->gameObject().setActive(true);
   auto* car = v->getComponent<mp::CarController>();
   VehicleRegistry::setActivePlayer(car);
   if (car) car->control = true;

@@ -6,6 +6,7 @@
 #include "vehicle/level_links.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/ui_manager.h"
+#include "vehicle/vehicle_selection.h"
 
 namespace mp {
 
@@ -55,18 +56,11 @@ void GameController1::start() {
 }
 
 void GameController1::VehicleSelection(int32_t num) {
-  GameObject* end = tables::object(endPositions, num);
-  if (!end) return;
-  end->setActive(true);
-  GameObject* v = tables::object(vehicles, num);
+  GameObject* v = selection::show(endPositions, vehicles, num);
   if (!v) return;
-  v->setActive(true);
   selected_ = v;
   // The rider camera follows the body the player steers now, the new one after a hand-over.
   if (AnimalCamera) links::followBody(*AnimalCamera, &v->transform());
-  if (!UiManager::instance || !UiManager::instance->MapPlayer) return;
-  links::pointArrow(*UiManager::instance->MapPlayer, &v->transform());
-  if (Transform* marker = v->transform().child(0)) marker->gameObject().setActive(true);
 }
 
 void GameController1::setRefOfTargets(int32_t num) {
