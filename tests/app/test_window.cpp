@@ -363,7 +363,9 @@ class ReplayTest : public WindowTest {
 TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
   // Untick the toggle, drag the slider to its middle, press the button, tap a key, push the
   // joystick to the right.
-  recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 2.6",
+  // The run outlasts the gestures with room to spare: on a loaded machine each xdotool call and
+  // each frame take longer, and a gesture after the run's end is never recorded.
+  recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 5",
                   "sleep 0.6; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
                   "sleep 0.15; xdotool mousemove 760 262; sleep 0.1; xdotool mousemove 640 260; sleep 0.15; "
                   "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i; "
@@ -377,7 +379,7 @@ TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
   // W during the briefing, then press its start button, drive on with W and D, hold the on-screen
   // pedal, pause.
-  std::string rec = recordAndReplay("--scene 'Day 1' --exit-after 3.8",
+  std::string rec = recordAndReplay("--scene 'Day 1' --exit-after 6",
                   "sleep 0.7; xdotool mousemove 640 560 keydown w; sleep 0.2; xdotool keyup w; sleep 0.1; "
                   "xdotool click 1; sleep 0.3; xdotool keydown w; sleep 1; "
                   "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
