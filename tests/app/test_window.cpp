@@ -301,8 +301,11 @@ TEST_P(ShippedScene, ShowsItsUiOverTheScene) {
   checkAgainstModel(s, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuAndMission, ShippedScene, ::testing::Values("Main", "Day 1"),
-                         [](const auto& info) { return std::string(info.param[0] == 'M' ? "Menu" : "Mission"); });
+INSTANTIATE_TEST_SUITE_P(MenuAndBothModes, ShippedScene, ::testing::Values("Main", "Day 1", "GamePlay"),
+                         [](const auto& info) {
+                           std::string p = info.param;
+                           return std::string(p == "Main" ? "Menu" : p == "Day 1" ? "Mission" : "VehicleMode");
+                         });
 
 TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press the button with";
