@@ -45,11 +45,10 @@ void UiManager::start() {
   if ((LevelIndex < 0 || LevelIndex > 19) && Pause) Pause->setActive(true);
 }
 
-bool UiManager::beginLeaving(const char* routine) {
+void UiManager::beginLeaving(const char* routine) {
   setActive(Quality_loading, true);
   leaving_ = true;
   startRoutine(routine);
-  return true;
 }
 
 void UiManager::PauseButton() {

@@ -71,7 +71,7 @@ class UiManager : public Component {
   void restart();
   void home();
   /// Shows the overlay and starts the routine unless a leaving delay already runs.
-  bool beginLeaving(const char* routine);
+  void beginLeaving(const char* routine);
   static std::string levelText();
   bool hasResult_ = false;
   bool leaving_ = false;
