@@ -70,7 +70,7 @@ class UiManager : public Component {
  private:
   void restart();
   void home();
-  /// Shows the overlay and starts the routine unless a leaving delay already runs.
+  /// Shows the overlay, marks the level as leaving and starts the delay routine.
   void beginLeaving(const char* routine);
   static std::string levelText();
   bool hasResult_ = false;
