@@ -105,7 +105,7 @@ SceneMap SceneMap::capture(const GameObject* self, double groundY) {
     Vec3 size = r->size * scale;
     if (size.y > 0.2f || size.x > 300 || size.z > 300) continue;  // not paint: the ground itself
     Vec3 c = r->transform().transformPoint(r->offset);
-    map.surfaces.push_back({{{c.x, c.z}, {size.x / 2, size.z / 2}, yawOf(r->transform().rotation())}, r->color});
+    map.surfaces.push_back({{{c.x, c.z}, {size.x / 2, size.z / 2}, yawOf(r->transform().rotation())}, r->color()});
   }
   return map;
 }

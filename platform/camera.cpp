@@ -63,12 +63,24 @@ void Camera::registerType() {
       .field("cullingMask", &Camera::cullingMask);
 }
 
+void Renderer::setColor(const Color& c) {
+  if (materials.empty()) materials.push_back(c);
+  else materials.front() = c;
+}
+
+bool Renderer::setMaterialColor(size_t slot, const Color& c) {
+  if (slot >= materials.size()) return false;
+  materials[slot] = c;
+  return true;
+}
+
 void Renderer::registerType() {
   Types::enumeration<Renderer::Shape>("Shape", {{"Box", 0}, {"Cylinder", 1}, {"Sphere", 2}, {"Capsule", 3},
                                                 {"Plane", 4}, {"Sprite", 5}});
   ClassBuilder<Renderer>("Renderer")
       .field("shape", &Renderer::shape)
-      .field("color", &Renderer::color)
+      .field("materials", &Renderer::materials)
+      .property("color", &Renderer::color, &Renderer::setColor)
       .field("size", &Renderer::size)
       .field("offset", &Renderer::offset)
       .field("castShadows", &Renderer::castShadows);

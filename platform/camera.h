@@ -6,6 +6,7 @@
 #include "platform/component.h"
 
 #include <string>
+#include <vector>
 
 namespace mp {
 
@@ -35,12 +36,21 @@ class Camera : public Component {
   static void registerType();
 };
 
-/// Something drawn: a primitive mesh or a flat sprite (painted markings), with a colour.
+/// Something drawn: a primitive mesh or a flat sprite (painted markings), with the colours of its
+/// material slots.
 class Renderer : public Component {
  public:
   enum class Shape : int { Box = 0, Cylinder = 1, Sphere = 2, Capsule = 3, Plane = 4, Sprite = 5 };
   Shape shape = Shape::Box;
-  Color color;
+  /// One colour per material slot. Slot 0 is the colour the primitive is drawn in (`color`). Each
+  /// renderer holds its own list: a copy of a template changes apart from every other copy.
+  std::vector<Color> materials{Color{}};
+  /// Slot 0's colour (white when the renderer has no slot).
+  Color color() const { return materials.empty() ? Color{} : materials.front(); }
+  /// Sets slot 0's colour, making the slot if there is none.
+  void setColor(const Color& c);
+  /// The colour of a slot; false, with nothing changed, when the renderer has no such slot.
+  bool setMaterialColor(size_t slot, const Color& c);
   /// Size of the primitive before the object's scale (a unit primitive by default).
   Vec3 size{1, 1, 1};
   Vec3 offset{0, 0, 0};

@@ -462,18 +462,18 @@ class ContentBuilder {
     const TypeInfo& t = p.component->type();
     for (auto& [k, v] : p.fields->items()) {
       const FieldInfo* f = t.field(k);
-      if (!f || k == "enabled") {
-        fail(p.objectPath, t.name + ": unknown field '" + k + "'");
-        continue;
-      }
-      if (!f->address && !f->setter) {
-        fail(p.objectPath, t.name + " field '" + k + "': read-only");
-        continue;
-      }
+      if (!f || k == "enabled") fail(p.objectPath, t.name + ": unknown field '" + k + "'");
+      else if (!f->address && !f->setter) fail(p.objectPath, t.name + " field '" + k + "': read-only");
+    }
+    // In the class's own order, not the file's: where two fields touch one value (a renderer's
+    // `materials` and its slot-0 `color`), the later one in the class wins, wherever it is written.
+    for (const FieldInfo* f : t.allFields()) {
+      auto it = p.fields->find(f->name);
+      if (it == p.fields->end() || f->name == "enabled" || (!f->address && !f->setter)) continue;
       Value val;
       std::string err;
-      if (!convert(v, *f->desc, val, err) || !(err = f->set(p.component, val)).empty())
-        fail(p.objectPath, t.name + " field '" + k + "': " + err);
+      if (!convert(*it, *f->desc, val, err) || !(err = f->set(p.component, val)).empty())
+        fail(p.objectPath, t.name + " field '" + f->name + "': " + err);
     }
   }
 

@@ -297,7 +297,7 @@ void SceneRenderer::collect() {
       if (flat) size.y = 1;
       model = glm::scale(model, size);
       if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;  // squashed flat: nothing to see
-      items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), r->color, shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
+      items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
                         g.layer()});
     }
   });

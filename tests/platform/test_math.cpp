@@ -241,6 +241,16 @@ TEST(MathLookRotation, ForwardParallelToUpOrZeroGivesAValidRotation) {
   EXPECT_TRUE(sameRotation(lookRotation(Vec3(0)), identity()));
 }
 
+TEST(MathLookRotation, NoDirectionKeepsTheRotationItWasGiven) {
+  const Quat keep = euler(10, 225, 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Vec3 f : {Vec3(0), Vec3(1e-9f, 0, 0), Vec3(nan, 0, 1)}) {
+    SCOPED_TRACE(show(f));
+    EXPECT_TRUE(sameRotation(lookRotation(f, kUp, keep), keep));
+  }
+  EXPECT_TRUE(sameRotation(lookRotation(kRight, kUp, keep), euler(0, 90, 0))) << "a direction is faced as usual";
+}
+
 TEST(MathLookRotation, StraightUpOrDownKeepsHeadingZero) {
   // As a view tipped from level without turning: right stays +x, the top of the view leans to
   // where the nose came from.
