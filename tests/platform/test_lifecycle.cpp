@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 
 namespace mp::test {
 namespace {
@@ -421,6 +423,27 @@ struct TransformCase {
   Vec3 parentPos, parentEuler, parentScale, local, world;
 };
 
+// Test names and listings show what a case is about, not its bytes (a pointer among them).
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << '"' << c.what << '"'; }
+
+/// "yaw 90 turns local -Z onto world -X" -> "Yaw90TurnsLocalMinusZOntoWorldMinusX".
+std::string caseName(const ::testing::TestParamInfo<TransformCase>& info) {
+  std::string out;
+  bool upper = true;
+  for (const char* p = info.param.what; *p; ++p) {
+    if (*p == '-' || *p == '+') {
+      out += *p == '-' ? "Minus" : "Plus";
+      upper = true;
+    } else if (std::isalnum(static_cast<unsigned char>(*p))) {
+      out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return out;
+}
+
 class Transforms : public Timing, public ::testing::WithParamInterface<TransformCase> {};
 
 TEST_P(Transforms, LocalPointsLandWhereTheConventionsSay) {
@@ -448,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TransformCase{"yaw 90 turns local +Z onto world +X", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}},
                       TransformCase{"position and scale", {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {3, 2, 3}},
                       TransformCase{"pitch 90 turns forward down", {0, 0, 0}, {90, 0, 0}, {1, 1, 1}, {0, 0, 1}, {0, -1, 0}},
-                      TransformCase{"all together", {10, 0, 0}, {0, 180, 0}, {1, 1, 2}, {0, 1, 1}, {10, 1, -2}}));
+                      TransformCase{"all together", {10, 0, 0}, {0, 180, 0}, {1, 1, 2}, {0, 1, 1}, {10, 1, -2}}),
+    caseName);
 
 TEST_F(Timing, ReparentingKeepsTheWorldPoseAndLookAtFacesTheTarget) {
   GameObject* a = engine->createObject("A");
