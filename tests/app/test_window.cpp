@@ -395,6 +395,21 @@ TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
   EXPECT_GT(firstCar, start) << "the car took keys while the briefing showed";
 }
 
+TEST_F(ReplayTest, RiderPushedWithKeysReplaysToTheSameState) {
+  // Level 10 of vehicle mode: only the joystick shows, so W and D push the stick (and never the car
+  // controls); then the pause button.
+  std::string scn = (dir_ / "level.scn").string();
+  std::ofstream(scn) << "store set SelectedLevelIndex int 10\n";
+  Outcome set = shell(shellQuote(kExe) + " run --data-dir " + shellQuote((dir_ / "data").string()) + " " + shellQuote(scn));
+  ASSERT_EQ(set.status, 0) << set.output;
+  std::string rec = recordAndReplay("--scene GamePlay --exit-after 3.2",
+                                    "sleep 0.6; xdotool keydown w; sleep 0.8; xdotool keydown d; sleep 0.3; "
+                                    "xdotool keyup d; xdotool keyup w; sleep 0.2; xdotool mousemove 1220 50 click 1",
+                                    {"scene: GamePlay"}, {"\naxis Vertical 1\n", "\naxis Horizontal 1\n"});
+  if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
+  EXPECT_EQ(rec.find("\ncar 1"), std::string::npos) << "the keys drove the car controls in a rider level";
+}
+
 // A stop signal to the window game: it finishes the frame, closes the store and exits 0.
 TEST_F(WindowTest, SigtermClosesTheStoreAndExitsZero) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool here";
