@@ -62,4 +62,29 @@ std::pair<int, int> parseLevelRange(std::string_view text, std::string_view opti
   return {static_cast<int>(a), static_cast<int>(b)};
 }
 
+DebugLayers parseDebugLayers(std::string_view text, std::string_view option) {
+  DebugLayers out;
+  out.components = false;
+  auto bad = [&] {
+    return UsageError(std::string(option) +
+                      " takes layers separated by commas (components, colliders, triggers, navmesh, paths or all), got " +
+                      quoted(text));
+  };
+  if (text.empty()) throw bad();
+  while (true) {
+    size_t comma = text.find(',');
+    std::string_view word = text.substr(0, comma);
+    if (word == "components") out.components = true;
+    else if (word == "colliders") out.colliders = true;
+    else if (word == "triggers") out.triggers = true;
+    else if (word == "navmesh") out.navMesh = true;
+    else if (word == "paths") out.agentPaths = true;
+    else if (word == "all") out = DebugLayers{true, true, true, true, true};
+    else throw bad();
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
 }  // namespace mp

@@ -3,6 +3,8 @@
 // into one line on stderr and exit status 2; no value read here can end the program otherwise.
 #pragma once
 
+#include "platform/debug_draw.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,5 +26,13 @@ std::pair<int, int> parseSize(std::string_view text, std::string_view option);
 /// "A-B" or "A": a range of levels as the menu numbers them (from 1, at most `highest`); returns
 /// the first and last number, as given.
 std::pair<int, int> parseLevelRange(std::string_view text, std::string_view option, int highest);
+
+}  // namespace mp
+
+namespace mp {
+
+/// A comma-separated list of debug-draw layers: components, colliders, triggers, navmesh, paths,
+/// or all.
+DebugLayers parseDebugLayers(std::string_view text, std::string_view option);
 
 }  // namespace mp

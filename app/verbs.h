@@ -1,6 +1,9 @@
 // The verbs of the `motorpool` command line. Each returns the process exit status.
 #pragma once
 
+#include "platform/debug_draw.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,8 @@ struct PlayOptions {
   std::vector<std::pair<double, std::string>> screenshots;
   double exitAfter = -1;
   int width = 1280, height = 720;
+  /// The debug-draw pass on from the first frame, with these layers (F2 toggles it anyway).
+  std::optional<DebugLayers> debugDraw;
 };
 /// `motorpool play`: the game in a window.
 int runPlay(const CommonOptions& common, const PlayOptions& options);

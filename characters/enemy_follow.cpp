@@ -1,6 +1,7 @@
 #include "characters/enemy_follow.h"
 
 #include "characters/horse_controller.h"
+#include "platform/debug_draw.h"
 #include "platform/engine.h"
 
 namespace mp {
@@ -27,6 +28,8 @@ void EnemyFollow::update() {
   anim->play(input >= 0.2f ? "Walk" : "Idle");
   if (d <= a->stoppingDistance) FaceTarget();
 }
+
+void EnemyFollow::onDrawGizmosSelected() { Gizmos::wireSphere(transform().position(), LookRadius, {1, 0, 0, 1}); }
 
 void EnemyFollow::FaceTarget() {
   Transform& me = transform();

@@ -24,6 +24,8 @@ class EnemyFollow : public Component {
   void start() override;
   /// The chase step.
   void update() override;
+  /// A red wire sphere of the look radius, while the soldier is the selected object.
+  void onDrawGizmosSelected() override;
 
   /// Turn rate of the facing step, share per second of frame time.
   static constexpr float kFaceRate = 5;

@@ -4,6 +4,7 @@
 #include "mission/remove_parker_visiblilty.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
+#include "platform/debug_draw.h"
 #include "platform/engine.h"
 
 namespace mp {
@@ -40,6 +41,16 @@ void Parker::update() {
   } else {
     if (ParkingImage_Inst) ParkingImage_Inst->setActive(false);
     timeParked = 0;
+  }
+}
+
+void Parker::onDrawGizmos() {
+  const Color red{1, 0, 0, 1};
+  for (const Ref<Transform>& point : CheckerPoints) {
+    if (!point) continue;
+    Vec3 p = point->position();
+    Gizmos::sphere(p, 0.3f, red);
+    Gizmos::line(p, p + math::kUp * -RayLenth, red);
   }
 }
 

@@ -21,6 +21,8 @@ class Parker : public Component {
 
   void start() override;
   void update() override;
+  /// A red sphere at each checker point and its ray, straight down and `RayLenth` long.
+  void onDrawGizmos() override;
   void ParkIt();
 
   bool parked() const { return Parked; }

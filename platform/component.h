@@ -38,8 +38,11 @@ class Component : public Entity {
   virtual void onDisable() {}
   /// When the component or its object is destroyed (only if it was woken).
   virtual void onDestroy() {}
-  /// Debug drawing, for the window's inspector.
+  /// Debug drawing, in the debug pass (DebugDraw::collect): draws through Gizmos only; must not
+  /// change the tree, time or any field.
   virtual void onDrawGizmos() {}
+  /// The same, only while the object (or one above it) is the selected one.
+  virtual void onDrawGizmosSelected() {}
   /// The immediate-mode GUI pass.
   virtual void onGui() {}
 

@@ -41,6 +41,7 @@ class NavAgent : public Component {
 
  private:
   friend struct Navigation::Impl;
+  friend class Navigation;
   bool setDestinationOp(Vec3 v) { return setDestination(v); }
   Vec3 destination_{0};
   bool hasDestination_ = false;

@@ -248,6 +248,41 @@ bool Navigation::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& c
   return count > 0;
 }
 
+void Navigation::outline(std::vector<Vec3>& segments) const {
+  segments.clear();
+  const dtNavMesh* mesh = impl_->mesh;
+  if (!mesh) return;
+  for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh->getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      for (int j = 0; j < poly.vertCount; ++j) {
+        // An edge shared by two polygons is drawn once, from the polygon with the lower index.
+        unsigned short link = poly.neis[j];
+        if (link != 0 && !(link & DT_EXT_LINK) && link - 1 < i) continue;
+        const float* a = &tile->verts[poly.verts[j] * 3];
+        const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+        segments.emplace_back(a[0], a[1], a[2]);
+        segments.emplace_back(b[0], b[1], b[2]);
+      }
+    }
+  }
+}
+
+bool Navigation::agentCorners(const NavAgent& a, std::vector<Vec3>& points) const {
+  points.clear();
+  const Impl& m = *impl_;
+  if (!m.crowd || a.slot_ < 0 || !a.moving_) return false;
+  const dtCrowdAgent* ag = m.crowd->getAgent(a.slot_);
+  if (!ag || !ag->active) return false;
+  points.emplace_back(ag->npos[0], ag->npos[1], ag->npos[2]);
+  for (int i = 0; i < ag->ncorners; ++i)
+    points.emplace_back(ag->cornerVerts[i * 3], ag->cornerVerts[i * 3 + 1], ag->cornerVerts[i * 3 + 2]);
+  return points.size() > 1;
+}
+
 bool Navigation::bake() {
   Impl& m = *impl_;
   m.clear();

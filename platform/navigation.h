@@ -48,6 +48,11 @@ class Navigation : public Service {
   bool nearestPoint(const Vec3& p, Vec3& out);
   /// Corners of the shortest path over the mesh from one point to another (both ends included).
   bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners);
+  /// The mesh's polygon edges as pairs of points (for the debug pass); empty with no mesh.
+  void outline(std::vector<Vec3>& segments) const;
+  /// An agent's position and the corners it steers through now, up to its destination; false when
+  /// it is not walking.
+  bool agentCorners(const NavAgent& agent, std::vector<Vec3>& points) const;
 
   void sceneLoaded(Scene& scene) override;
   void frameStep(double dt, double unscaledDt) override;

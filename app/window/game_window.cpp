@@ -1,6 +1,8 @@
 #include "app/window/game_window.h"
 
 #include "app/recording.h"
+#include "app/window/debug_painter.h"
+#include "platform/camera.h"
 #include "app/window/inspector.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/ui_painter.h"
@@ -254,6 +256,10 @@ struct GameWindow::Impl {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     pointer.pressed = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
+    if (inspector.debugDraw)
+      if (const Camera* cam = DebugPainter::screenCamera())
+        DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
+                           *cam, static_cast<float>(w), static_cast<float>(h));
     UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer);
     inspector.readOnly = feed->recording();
     inspector.draw(frameMs / 1000, renderer->lastDrawn());
@@ -403,6 +409,10 @@ bool GameWindow::pollEvents() {
           m.inspector.open = !m.inspector.open;
           break;
         }
+        if (e.key.keysym.scancode == SDL_SCANCODE_F2) {
+          m.inspector.debugDraw = !m.inspector.debugDraw;
+          break;
+        }
         if (io.WantCaptureKeyboard) break;
         std::string k = keyName(e.key.keysym.scancode);
         if (k.empty() || m.held.count(k)) break;
@@ -457,6 +467,11 @@ void GameWindow::frame(double dt) {
 }
 
 void GameWindow::present() { SDL_GL_SwapWindow(impl_->window); }
+
+void GameWindow::showDebugDraw(const DebugLayers& layers) {
+  impl_->inspector.debugDraw = true;
+  impl_->inspector.debugLayers = layers;
+}
 
 double GameWindow::lastFrameMs() const { return impl_->frameMs; }
 size_t GameWindow::lastDrawn() const { return impl_->renderer ? impl_->renderer->lastDrawn() : 0; }

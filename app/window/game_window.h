@@ -6,6 +6,8 @@
 // (through an InputFeed, so that a recording holds it), drawing in the frame's draw step.
 #pragma once
 
+#include "platform/debug_draw.h"
+
 #include <memory>
 #include <string>
 
@@ -42,6 +44,8 @@ class GameWindow {
   void present();
   /// Saves the frame just drawn (before present()) as a PNG.
   bool screenshot(const std::string& path, std::string& error);
+  /// Turns the debug-draw pass on with these layers (as F2 and the inspector do).
+  void showDebugDraw(const DebugLayers& layers);
   /// Milliseconds from the last frame's start to this one's, for the inspector.
   double lastFrameMs() const;
   /// Scene objects drawn in the last frame's screen pass.

@@ -95,6 +95,20 @@ void Inspector::draw(double frameSeconds, size_t objectsDrawn) {
     ImGui::TextDisabled("recording: quality and fields are read-only");
   }
 
+  ImGui::Checkbox("debug drawing (F2)", &debugDraw);
+  if (!debugDraw) ImGui::BeginDisabled();
+  ImGui::SameLine();
+  ImGui::Checkbox("components", &debugLayers.components);
+  ImGui::SameLine();
+  ImGui::Checkbox("colliders", &debugLayers.colliders);
+  ImGui::SameLine();
+  ImGui::Checkbox("triggers", &debugLayers.triggers);
+  ImGui::SameLine();
+  ImGui::Checkbox("nav mesh", &debugLayers.navMesh);
+  ImGui::SameLine();
+  ImGui::Checkbox("paths", &debugLayers.agentPaths);
+  if (!debugDraw) ImGui::EndDisabled();
+
   if (ImGui::BeginTable("split", 2, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV, {0, 400})) {
     ImGui::TableNextColumn();
     ImGui::BeginChild("tree");
@@ -146,6 +160,8 @@ void Inspector::objectTree() {
   for (auto& s : e.scenes()) scene(*s);
   scene(e.survivors());
 }
+
+GameObject* Inspector::selected() const { return dynamic_cast<GameObject*>(HandleTable::lookup(selected_)); }
 
 void Inspector::objectPanel() {
   auto* g = dynamic_cast<GameObject*>(HandleTable::lookup(selected_));

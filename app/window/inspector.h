@@ -2,6 +2,7 @@
 // the time scale, the quality level and the last log lines, drawn with Dear ImGui.
 #pragma once
 
+#include "platform/debug_draw.h"
 #include "platform/handle.h"
 
 #include <optional>
@@ -14,10 +15,15 @@ class Inspector {
   /// Field edits change a run in ways a recording does not hold; while recording they are shown
   /// read-only.
   bool readOnly = false;
+  /// The debug-draw pass over the scene (F2), and which of its layers show.
+  bool debugDraw = false;
+  DebugLayers debugLayers;
 
   /// Draws the inspector window (when open). A time-scale change is handed back, to be fed before
   /// the next frame like any other input.
   void draw(double frameSeconds, size_t objectsDrawn);
+  /// The object chosen in the tree (what "selected" means to the debug pass); null when none.
+  GameObject* selected() const;
   std::optional<double> takeTimeScale() {
     auto t = timeScale_;
     timeScale_.reset();

@@ -101,6 +101,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
       return 2;  // bad content, as for the other verbs
     }
     window.attach(engine, feed);
+    if (options.debugDraw) window.showDebugDraw(*options.debugDraw);
 
     auto shots = options.screenshots;
     std::stable_sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.first < b.first; });
