@@ -207,6 +207,8 @@ TEST_F(Day1, EveryLevelButtonOfTheMenuOpensAMissionWithAStatementVehiclesAndALim
   for (size_t m = 0; m < levels.size(); ++m) {
     const Mission& mission = handler().AllMissions[m];
     EXPECT_GT(mission.Statment.size(), 40u) << m;
+    EXPECT_EQ(mission.Statment.rfind("Mission " + std::to_string(m + 1) + " of " + std::to_string(levels.size()) + ". ", 0), 0u)
+        << "the briefing names the menu's number: " << mission.Statment;
     statements.insert(mission.Statment);
     EXPECT_GE(mission.Objectives.size(), 1u) << m;
     EXPECT_LE(mission.Objectives.size(), 3u) << m;
