@@ -10,6 +10,8 @@
 #include "platform/progress_store.h"
 #include "platform/system.h"
 
+#include <limits>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -106,13 +108,17 @@ bool apply(InputFeed& feed, Engine& engine, const std::string& text, int64_t& fr
   std::istringstream in(text);
   std::string word;
   in >> word;
+  // Every number a recording holds goes to a float or a count: one past that range (a damaged or
+  // hand-made file) is refused with its line, never converted.
   auto num = [&](double& v) {
     std::string s;
-    return static_cast<bool>(in >> s) && parseNumber(s, v);
+    return static_cast<bool>(in >> s) && parseNumber(s, v) && std::isfinite(v) &&
+           std::fabs(v) <= std::numeric_limits<float>::max();
   };
   double a, b, c;
   if (word == "frame") {
-    if (!num(a)) return false;
+    // The window's frames are 0 to 0.1 s; a negative or absurd one would run backwards or for ever.
+    if (!num(a) || a < 0 || a > Engine::kMaxFrameTime) return false;
     feed.frame(engine, a);
     ++frames;
   } else if (word == "down" || word == "up") {
@@ -129,7 +135,7 @@ bool apply(InputFeed& feed, Engine& engine, const std::string& text, int64_t& fr
     if (!num(a) || !num(b)) return false;
     feed.click({static_cast<float>(a), static_cast<float>(b)});
   } else if (word == "slide") {
-    if (!num(a) || !num(b) || a < 0) return false;
+    if (!num(a) || !num(b) || a < 0 || a > 1e9) return false;
     feed.slide(static_cast<size_t>(a), static_cast<float>(b));
   } else if (word == "axis") {
     std::string name;
@@ -141,10 +147,10 @@ bool apply(InputFeed& feed, Engine& engine, const std::string& text, int64_t& fr
   } else if (word == "pause") {
     feed.pause();
   } else if (word == "size") {
-    if (!num(a) || !num(b)) return false;
+    if (!num(a) || !num(b) || a < 1 || b < 1 || a > 16384 || b > 16384) return false;
     feed.screenSize(static_cast<int>(a), static_cast<int>(b));
   } else if (word == "timescale") {
-    if (!num(a)) return false;
+    if (!num(a) || a < 0 || a > Engine::kMaxTimeScale) return false;
     feed.timeScale(a);
   } else {
     return false;

@@ -67,7 +67,7 @@ void Parker::registerType() {
       .field("ParkingImage_prefab", &Parker::ParkingImage_prefab)
       .field("ParkingImage_Inst", &Parker::ParkingImage_Inst)
       .field("ParkImg", &Parker::ParkImg)
-      .field("ParkingTime", &Parker::ParkingTime)
+      .field("ParkingTime", &Parker::ParkingTime).notNegative()
       .field("TargetLayer", &Parker::TargetLayer)
       .field("RayLenth", &Parker::RayLenth)
       .field("count", &Parker::count)

@@ -57,8 +57,8 @@ void timeup::registerType() {
       .staticField("isTimeOver", &timeup::isTimeOver)
       .field("timecounterText", &timeup::timecounterText)
       .field("TimeUptext", &timeup::TimeUptext)
-      .field("timeToCompleteLevels", &timeup::timeToCompleteLevels)
-      .field("timeToCompleteLevel", &timeup::timeToCompleteLevel)
+      .field("timeToCompleteLevels", &timeup::timeToCompleteLevels).notNegative()
+      .field("timeToCompleteLevel", &timeup::timeToCompleteLevel).notNegative()
       .field("remainder", &timeup::remainder)
       .op("starton_failtime", &timeup::starton_failtime);
 }

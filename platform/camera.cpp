@@ -53,7 +53,7 @@ void Camera::registerType() {
   ClassBuilder<Camera>("Camera")
       .single()
       .field("orthographic", &Camera::orthographic)
-      .field("orthographicSize", &Camera::orthographicSize)
+      .field("orthographicSize", &Camera::orthographicSize).notNegative()
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)

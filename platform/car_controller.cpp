@@ -166,7 +166,7 @@ void CarController::registerType() {
       .field("wheelPositions", &CarController::wheelPositions)
       .field("steeredWheels", &CarController::steeredWheels)
       .field("allWheelDrive", &CarController::allWheelDrive)
-      .field("wheelRadius", &CarController::wheelRadius)
+      .field("wheelRadius", &CarController::wheelRadius).positive()
       .field("suspensionRestLength", &CarController::suspensionRestLength)
       .field("suspensionStiffness", &CarController::suspensionStiffness)
       .field("suspensionDampingRelaxation", &CarController::suspensionDampingRelaxation)

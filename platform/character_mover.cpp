@@ -231,8 +231,8 @@ bool CharacterMover::simpleMove(const Vec3& v) {
 void CharacterMover::registerType() {
   ClassBuilder<CharacterMover>("CharacterMover", Types::of<Collider>())
       .single()
-      .field("radius", &CharacterMover::radius)
-      .field("height", &CharacterMover::height)
+      .field("radius", &CharacterMover::radius).positive()
+      .field("height", &CharacterMover::height).notNegative()
       .field("stepOffset", &CharacterMover::stepOffset)
       .field("slopeLimit", &CharacterMover::slopeLimit)
       .field("skinWidth", &CharacterMover::skinWidth)

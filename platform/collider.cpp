@@ -98,11 +98,11 @@ void Collider::registerType() {
       .field("center", &Collider::center)
       .field("navigation", &Collider::navigation);
   const TypeInfo* base = Types::of<Collider>();
-  ClassBuilder<BoxCollider>("BoxCollider", base).field("size", &BoxCollider::size);
-  ClassBuilder<SphereCollider>("SphereCollider", base).field("radius", &SphereCollider::radius);
+  ClassBuilder<BoxCollider>("BoxCollider", base).field("size", &BoxCollider::size).notNegative();
+  ClassBuilder<SphereCollider>("SphereCollider", base).field("radius", &SphereCollider::radius).positive();
   ClassBuilder<CapsuleCollider>("CapsuleCollider", base)
-      .field("radius", &CapsuleCollider::radius)
-      .field("height", &CapsuleCollider::height);
+      .field("radius", &CapsuleCollider::radius).positive()
+      .field("height", &CapsuleCollider::height).notNegative();
   Types::record<KeptRaycastHit>("RaycastHit")
       .field("collider", &KeptRaycastHit::collider)
       .field("point", &KeptRaycastHit::point)

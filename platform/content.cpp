@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -129,12 +131,28 @@ class ContentBuilder {
     errors.push_back(where + ": " + what);
   }
 
-  bool readVec(const json& j, Vec3& out) {
+  /// Three numbers, each finite as a float; why says what else was found.
+  bool readVec(const json& j, Vec3& out, std::string& why) {
+    why = "expected [x, y, z], got " + describe(j);
     if (!j.is_array() || j.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
-      if (!j[static_cast<size_t>(i)].is_number()) return false;
-      out[i] = j[static_cast<size_t>(i)].get<float>();
+      float f;
+      if (!readFloat(j[static_cast<size_t>(i)], f, why)) return false;
+      out[i] = f;
     }
+    why.clear();
+    return true;
+  }
+
+  /// A number that is finite as a float (1e39 is a finite JSON number, and past the float's range).
+  static bool readFloat(const json& j, float& out, std::string& why) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+      why = "expected numbers that are finite as floats, got " + describe(j);
+      return false;
+    }
+    out = static_cast<float>(d);
     return true;
   }
 
@@ -158,17 +176,19 @@ class ContentBuilder {
       else fail(path, "'active' must be true or false");
     }
     Vec3 v;
+    std::string why;
     if (o.contains("position")) {
-      if (readVec(o["position"], v)) g.transform().setLocalPosition(v);
-      else fail(path, "'position' must be [x, y, z]");
+      if (readVec(o["position"], v, why)) g.transform().setLocalPosition(v);
+      else fail(path, "'position' must be [x, y, z]: " + why);
     }
     if (o.contains("rotation")) {
-      if (readVec(o["rotation"], v)) g.transform().setLocalEulerAngles(v);
-      else fail(path, "'rotation' must be [x, y, z] in degrees");
+      if (readVec(o["rotation"], v, why)) g.transform().setLocalEulerAngles(v);
+      else fail(path, "'rotation' must be [x, y, z] in degrees: " + why);
     }
     if (o.contains("scale")) {
-      if (readVec(o["scale"], v)) g.transform().setLocalScale(v);
-      else fail(path, "'scale' must be [x, y, z]");
+      if (!readVec(o["scale"], v, why)) fail(path, "'scale' must be [x, y, z]: " + why);
+      else if (v.x < 0 || v.y < 0 || v.z < 0) fail(path, "'scale' must not be negative, got " + describe(o["scale"]));
+      else g.transform().setLocalScale(v);
     }
   }
 
@@ -441,14 +461,15 @@ class ContentBuilder {
       out = Value::text(j.get<std::string>());
     } else if (n == "vector") {
       Vec3 v;
-      if (!readVec(j, v)) return err = "expected [x, y, z], got " + describe(j), false;
+      if (!readVec(j, v, err)) return false;
       out = Value::vector(v);
     } else if (n == "colour") {
+      err.clear();
       if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
       float c[4] = {1, 1, 1, 1};
       for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return err = "expected [r, g, b, a], got " + describe(j), false;
-        c[i] = j[i].get<float>();
+        err = "expected [r, g, b, a], got " + describe(j);
+        if (!readFloat(j[i], c[i], err)) return false;
       }
       out = Value::color({c[0], c[1], c[2], c[3]});
     } else {

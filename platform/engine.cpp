@@ -89,7 +89,9 @@ void Engine::frame(double unscaledDt) {
 
   // 2. physics steps
   if (timeScale_ > 0) {
-    fixedAccumulator_ += deltaTime_;
+    // A huge step (a stall, an absurd frame time or time scale) becomes slow motion for the physics
+    // rather than a frame that never ends: the game's clocks still advance by the whole step.
+    fixedAccumulator_ += deltaTime_ <= kMaxPhysicsPerFrame ? deltaTime_ : kMaxPhysicsPerFrame;
     while (fixedAccumulator_ >= kFixedStep - kTimeSlack) {
       fixedAccumulator_ -= kFixedStep;
       auto& fixed = lists_[kFixed];

@@ -121,6 +121,13 @@ class Engine {
   void setTimeScale(double s) { timeScale_ = s < 0 ? 0 : s; }
   int64_t frameCount() const { return frameCount_; }
   static constexpr double kFixedStep = 0.02;
+  /// The most scaled time one frame adds to the physics accumulator (about 17 fixed steps).
+  static constexpr double kMaxPhysicsPerFrame = 1.0 / 3.0;
+  /// What a scenario or a recording may ask of the clock: a longer frame, a shorter one (which
+  /// would never add up to a wait) or a faster time scale is a fault, refused with its line.
+  static constexpr double kMaxFrameTime = 60;
+  static constexpr double kMinFrameTime = 1e-4;
+  static constexpr double kMaxTimeScale = 100;
 
   // --- scenes ----------------------------------------------------------------------------------
   /// Scene names in build order, from the content's build list.

@@ -4,6 +4,7 @@
 #include "platform/component.h"
 
 #include <cmath>
+#include <limits>
 
 namespace mp {
 
@@ -135,7 +136,9 @@ struct IntDesc final : TypeDesc {
     if (!v.isNumber()) return mismatch("number", v);
     double d = v.asNumber();
     if (v.kind() == Value::Kind::Float && d != std::floor(d)) return "expected a whole number, got " + v.toString();
-    *static_cast<int32_t*>(p) = static_cast<int32_t>(v.asInt());
+    if (!(d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max()))
+      return "expected a whole number from -2147483648 to 2147483647, got " + v.toString();
+    *static_cast<int32_t*>(p) = static_cast<int32_t>(v.asNumber());
     return {};
   }
 };
@@ -149,8 +152,18 @@ struct RealDesc final : TypeDesc {
   Value get(const void* p) const override { return Value::number(*static_cast<const T*>(p)); }
   std::string set(void* p, const Value& v) const override {
     if (!v.isNumber()) return mismatch("number", v);
-    *static_cast<T*>(p) = static_cast<T>(v.asNumber());
+    double d = v.asNumber();
+    // Past the float's range the conversion is undefined; an infinite or NaN value comes only from
+    // a fault upstream (1e39 in content is finite in JSON and infinite as a float).
+    if (!std::isfinite(d) || (std::is_same_v<T, float> && std::fabs(d) > std::numeric_limits<float>::max())) {
+      return std::string("expected a number that is finite as a ") + label + ", got " + v.toString();
+    }
+    *static_cast<T*>(p) = static_cast<T>(d);
     return {};
+  }
+  // A copy keeps the value as it is, infinite ones included (game code may set them).
+  void copy(void* dst, const void* src, const RefRemap&) const override {
+    *static_cast<T*>(dst) = *static_cast<const T*>(src);
   }
 };
 
@@ -319,7 +332,36 @@ Value FieldInfo::get(const Component* c) const {
   return desc->get(address(const_cast<Component*>(c)));
 }
 
+/// Why v breaks the sign rule (every part of a vector, every element of a list), or "".
+static std::string signFault(Sign sign, const Value& v) {
+  if (sign == Sign::Any) return {};
+  auto bad = [&](double d) { return sign == Sign::Positive ? !(d > 0) : !(d >= 0); };
+  const std::string rule = sign == Sign::Positive ? "must be above 0" : "must not be negative";
+  switch (v.kind()) {
+    case Value::Kind::Int:
+    case Value::Kind::Float:
+      return bad(v.asNumber()) ? rule + ", got " + v.toString() : std::string();
+    case Value::Kind::Vector: {
+      Vec3 p = v.asVector();
+      return bad(p.x) || bad(p.y) || bad(p.z) ? rule + " in any part, got " + v.toString() : std::string();
+    }
+    case Value::Kind::List:
+      for (const Value& item : v.items()) {
+        if (!signFault(sign, item).empty()) return rule + " in any element, got " + item.toString();
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+std::string FieldInfo::signFault(const Value& v) const {
+  std::string why = mp::signFault(sign, v);
+  return why.empty() ? why : "'" + name + "' " + why;
+}
+
 std::string FieldInfo::set(Component* c, const Value& v) const {
+  if (std::string why = signFault(v); !why.empty()) return why;
   if (setter) return setter(c, v);
   if (!address) return "field '" + name + "' is read-only";
   return desc->set(address(c), v);

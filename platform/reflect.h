@@ -183,6 +183,10 @@ const TypeDesc* descFor() {
   }
 }
 
+/// Which numbers a field takes: a mass, a size, a radius or a time limit has a sign to keep (for a
+/// vector or a list, every part or element).
+enum class Sign { Any, NotNegative, Positive };
+
 /// A field of a component: a member (addressable, so scenarios can walk into records and lists),
 /// or a property with a getter and a setter (the runtime's own components).
 struct FieldInfo {
@@ -192,9 +196,13 @@ struct FieldInfo {
   std::function<Value(const Component*)> getter;
   std::function<std::string(Component*, const Value&)> setter;
   bool copied = true;  ///< copied with template copies
+  Sign sign = Sign::Any;  ///< content and scenarios that set a number of the wrong sign are refused
 
   Value get(const Component* c) const;
+  /// Writes v, after the sign check; returns an error text (empty when written).
   std::string set(Component* c, const Value& v) const;
+  /// Why v breaks the field's sign rule, or "" (a writer that goes through the address checks it).
+  std::string signFault(const Value& v) const;
 };
 
 /// An operation callable by name: from buttons, delayed calls, animation events and scenarios.
@@ -370,6 +378,15 @@ class ClassBuilder {
       };
     }
     info_->fields.push_back(std::move(f));
+    return *this;
+  }
+  /// The field registered last takes no negative number / only numbers above 0.
+  ClassBuilder& notNegative() {
+    info_->fields.back().sign = Sign::NotNegative;
+    return *this;
+  }
+  ClassBuilder& positive() {
+    info_->fields.back().sign = Sign::Positive;
     return *this;
   }
   /// A read-only property (not copied, not set by content).

@@ -87,7 +87,7 @@ void RigidBody::onDestroy() {
 void RigidBody::registerType() {
   ClassBuilder<RigidBody>("RigidBody")
       .single()
-      .property("mass", &RigidBody::mass, &RigidBody::setMass)
+      .property("mass", &RigidBody::mass, &RigidBody::setMass).positive()
       .property("kinematic", &RigidBody::kinematic, &RigidBody::setKinematic)
       .property("velocity", &RigidBody::velocity, &RigidBody::setVelocity)
       .property("angularVelocity", &RigidBody::angularVelocity, &RigidBody::setAngularVelocity)

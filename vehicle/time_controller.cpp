@@ -52,8 +52,8 @@ void TimeController::registerType() {
       .staticField("isTimeOver", &TimeController::isTimeOver)
       .field("timecounterText", &TimeController::timecounterText)
       .field("TimeUptext", &TimeController::TimeUptext)
-      .field("timeToCompleteLevels", &TimeController::timeToCompleteLevels)
-      .field("timeToCompleteLevel", &TimeController::timeToCompleteLevel)
+      .field("timeToCompleteLevels", &TimeController::timeToCompleteLevels).notNegative()
+      .field("timeToCompleteLevel", &TimeController::timeToCompleteLevel).notNegative()
       .field("remainder", &TimeController::remainder)
       .op("starton_failtime", &TimeController::starton_failtime);
 }

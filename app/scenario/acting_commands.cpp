@@ -28,7 +28,7 @@ bool isTransformWord(const Token& t) {
 }
 
 Vec3 vectorOf(Run& run, const Token& x, const Token& y, const Token& z) {
-  return Vec3(static_cast<float>(number(run, x)), static_cast<float>(number(run, y)), static_cast<float>(number(run, z)));
+  return Vec3(floatNumber(run, x), floatNumber(run, y), floatNumber(run, z));
 }
 
 }  // namespace
@@ -98,10 +98,10 @@ void clickCommand(Run& run, const Command& c) {
 
 void slideCommand(Run& run, const Command& c) {
   Slider& s = componentOn<Slider>(run, c.args[0], "Slider");
-  double value = number(run, c.args[1]);
+  float value = floatNumber(run, c.args[1]);
   if (!UI::isShown(s.gameObject())) run.actionFailed(c, "the slider is not shown");
   else if (!s.enabled()) run.actionFailed(c, "its Slider is disabled");
-  else UI::slide(s, static_cast<float>(value));
+  else UI::slide(s, value);
 }
 
 void toggleCommand(Run& run, const Command& c) {
@@ -140,7 +140,7 @@ void driveCommand(Run& run, const Command& c) {
 }
 
 void pointerCommand(Run& run, const Command& c) {
-  Vec2 p(static_cast<float>(number(run, c.args[0])), static_cast<float>(number(run, c.args[1])));
+  Vec2 p(floatNumber(run, c.args[0]), floatNumber(run, c.args[1]));
   Input::setPointer(p);
   if (c.args.size() == 3) {
     bool down = c.args[2].text == "down";
@@ -229,7 +229,9 @@ void setCommand(Run& run, const Command& c) {
   const auto& a = c.args;
   if (is(a[0], "timescale")) {
     double v = number(run, a[1]);
-    if (!(v >= 0)) fail("the time scale cannot be negative");
+    if (!(v >= 0 && v <= Engine::kMaxTimeScale))
+      fail("the time scale must be from 0 to 100");
+    static_assert(Engine::kMaxTimeScale == 100, "the message above names the bound");
     run.engine().setTimeScale(v);
     return;
   }
@@ -245,6 +247,7 @@ void setCommand(Run& run, const Command& c) {
     else if (what == "rotation") t.setEulerAngles(v);
     else if (what == "local-position") t.setLocalPosition(v);
     else if (what == "local-rotation") t.setLocalEulerAngles(v);
+    else if (v.x < 0 || v.y < 0 || v.z < 0) fail("a scale must not be negative");
     else t.setLocalScale(v);
     return;
   }
@@ -255,7 +258,7 @@ void setCommand(Run& run, const Command& c) {
   Value v;
   if (a.size() > 2) {
     std::vector<float> n;
-    for (size_t k = 1; k < a.size(); ++k) n.push_back(static_cast<float>(number(run, a[k])));
+    for (size_t k = 1; k < a.size(); ++k) n.push_back(floatNumber(run, a[k]));
     if (n.size() == 3) v = Value::vector(Vec3(n[0], n[1], n[2]));
     else if (n.size() == 4) v = Value::color(Color{n[0], n[1], n[2], n[3]});
     else fail("'set' takes one value, or three numbers for a vector, four for a colour");
@@ -304,7 +307,7 @@ void placeCommand(Run& run, const Command& c) {
   Quat rot = tr.rotation();
   if (a.size() >= 5 && isNumberLike(a[2]) && isNumberLike(a[3]) && isNumberLike(a[4])) {
     pos = vectorOf(run, a[2], a[3], a[4]);
-    if (a.size() == 7) rot = math::euler(Vec3(0, static_cast<float>(number(run, a[6])), 0));
+    if (a.size() == 7) rot = math::euler(Vec3(0, floatNumber(run, a[6]), 0));
   } else {
     Target t = resolve(run, a[2]);
     Value v = valueOf(t);

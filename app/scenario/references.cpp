@@ -3,6 +3,8 @@
 #include "app/scenario_lexer.h"
 #include "platform/engine.h"
 
+#include <limits>
+#include <cmath>
 #include <cctype>
 #include <sstream>
 
@@ -11,6 +13,16 @@ namespace mp::scenario {
 namespace {
 
 bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+/// Makes every write to the place keep the field's sign rule first.
+void keepSign(Place& p, const FieldInfo* f) {
+  if (!f || f->sign == Sign::Any || !p.set) return;
+  p.signedField = f;
+  p.set = [f, set = p.set](const Value& v) {
+    std::string why = f->signFault(v);
+    return why.empty() ? set(v) : why;
+  };
+}
 
 Place addressPlace(void* address, const TypeDesc* desc, std::string what) {
   Place p;
@@ -263,7 +275,11 @@ class Resolver {
   static Place componentField(Component& comp, const std::string& name, const std::string& what) {
     const FieldInfo* f = comp.type().field(name);
     if (!f) fail(comp.type().name + " has no field " + q(name));
-    if (f->address) return addressPlace(f->address(&comp), f->desc, what);
+    if (f->address) {
+      Place p = addressPlace(f->address(&comp), f->desc, what);
+      keepSign(p, f);
+      return p;
+    }
     // A computed field: read (and written) through the live component, which may go.
     Place p;
     p.desc = f->desc;
@@ -302,15 +318,18 @@ class Resolver {
       if (parent.set)
         p.set = [parent, k, vec](const Value& nv) -> std::string {
           if (!nv.isNumber()) return "expected a number, got a " + std::string(Value::kindName(nv.kind()));
+          double d = nv.asNumber();
+          if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            return "expected a number that is finite as a float, got " + nv.toString();
           Value pv = parent.get();
           if (vec) {
             Vec3 x = pv.asVector();
-            x[static_cast<int>(k)] = static_cast<float>(nv.asNumber());
+            x[static_cast<int>(k)] = static_cast<float>(d);
             return parent.set(Value::vector(x));
           }
           Color col = pv.asColor();
           float* parts[4] = {&col.r, &col.g, &col.b, &col.a};
-          *parts[k] = static_cast<float>(nv.asNumber());
+          *parts[k] = static_cast<float>(d);
           return parent.set(Value::color(col));
         };
       return p;
@@ -353,6 +372,7 @@ class Resolver {
     std::string what = sofar + "[" + idx + "]";
     if (ld && parent.address) {
       next.place = addressPlace(ld->at(parent.address, n), ld->element(), what);
+      keepSign(next.place, parent.signedField);
       return next;
     }
     Place p;

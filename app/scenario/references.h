@@ -18,6 +18,9 @@ struct Place {
   const TypeDesc* desc = nullptr;  ///< null for kept values
   void* address = nullptr;         ///< when the value lives at a known address
   std::string what;                ///< how it was written, for messages
+  /// The component field whose sign rule (a mass above 0, a size not negative) a write keeps; an
+  /// element of it keeps the same rule.
+  const FieldInfo* signedField = nullptr;
 };
 
 /// What a reference resolves to.

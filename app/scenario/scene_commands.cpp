@@ -23,6 +23,7 @@ void framesCommand(Run& run, const Command& c) {
 
 void waitCommand(Run& run, const Command& c) {
   double s = number(run, c.args[0]);
+  if (!(s >= 0)) fail("'wait' takes a number of seconds, 0 or more");
   double start = run.engine().unscaledTime();
   while (run.engine().unscaledTime() - start < s - 1e-9) run.frame();
 }

@@ -28,7 +28,9 @@ void seedCommand(Run& run, const Command& c) {
 
 void frameTimeCommand(Run& run, const Command& c) {
   double dt = number(run, c.args[0]);
-  if (!(dt > 0)) fail("the frame time must be more than 0 seconds");
+  if (!(dt >= Engine::kMinFrameTime && dt <= Engine::kMaxFrameTime))
+    fail("the frame time must be from 0.0001 to 60 seconds");
+  static_assert(Engine::kMinFrameTime == 1e-4 && Engine::kMaxFrameTime == 60, "the message above names the bounds");
   run.settings().frameTime = dt;
   run.engine().setFrameTime(dt);
 }
@@ -53,7 +55,7 @@ void storeCommand(Run& run, const Command& c) {
       if (n != std::floor(n) || n < -2147483648.0 || n > 2147483647.0) fail("an int entry takes a whole 32-bit number");
       run.store().setInt(a[1].text, static_cast<int32_t>(n));
     } else {
-      run.store().setFloat(a[1].text, static_cast<float>(n));
+      run.store().setFloat(a[1].text, toFloat(n, q(a[3].text)));
     }
   } else if (a[0].text == "delete") {
     run.store().deleteKey(a[1].text);
@@ -105,10 +107,11 @@ void letCommand(Run& run, const Command& c) {
     if (v.kind() == Value::Kind::Vector) {
       Vec3 x = v.asVector(), y;
       if (r.kind() == Value::Kind::Vector) y = r.asVector();
-      else if (r.isNumber()) y = Vec3(static_cast<float>(r.asNumber()));
+      else if (r.isNumber()) y = Vec3(toFloat(r.asNumber(), "the operand of 'let " + c.name + "'"));
       else fail("a vector works with a number or a vector, not a " + std::string(Value::kindName(r.kind())));
-      v = Value::vector(Vec3(static_cast<float>(apply(x.x, y.x)), static_cast<float>(apply(x.y, y.y)),
-                             static_cast<float>(apply(x.z, y.z))));
+      const std::string what = "a part of 'let " + c.name + "'";
+      v = Value::vector(Vec3(toFloat(apply(x.x, y.x), what), toFloat(apply(x.y, y.y), what),
+                             toFloat(apply(x.z, y.z), what)));
     } else {
       std::optional<double> x;
       if (v.isNumber()) x = v.asNumber();

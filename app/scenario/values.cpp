@@ -5,6 +5,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 
+#include <limits>
 #include <cmath>
 
 namespace mp::scenario {
@@ -41,6 +42,14 @@ double number(Run& run, const Token& t) {
   if (!n || t.quoted) fail("a number was expected, not " + q(t.text));
   return *n;
 }
+
+float toFloat(double d, const std::string& what) {
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    fail(what + " is not finite as a float (the game's numbers are floats, up to about 3.4e38)");
+  return static_cast<float>(d);
+}
+
+float floatNumber(Run& run, const Token& t) { return toFloat(number(run, t), q(t.text)); }
 
 bool flag(Run& run, const Token& t) {
   if (isKeptName(t)) {

@@ -20,6 +20,10 @@ inline constexpr double kDefaultTolerance = 1e-4;
 Value argValue(Run& run, const Token& t, const TypeDesc* want = nullptr);
 /// A written number, or a `$NAME` that keeps one.
 double number(Run& run, const Token& t);
+/// number(), for a game value that is a float: one past the float's range (1e39) stops the file.
+float floatNumber(Run& run, const Token& t);
+/// The same check for a number worked out by the scenario (a `let` with an operation).
+float toFloat(double d, const std::string& what);
 /// `true`/`false`, or a `$NAME` that keeps a boolean.
 bool flag(Run& run, const Token& t);
 /// The number a text shows ("4" and " 4 " are 4); none when it shows no number.
