@@ -9,12 +9,14 @@
 #include "mission/parker.h"
 #include "mission/remove_parker_visiblilty.h"
 #include "platform/car_controller.h"
+#include "platform/log.h"
 #include "platform/collider.h"
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/vehicle_registry.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 
@@ -296,8 +298,21 @@ bool Driver::planRoute() {
   if (!found) {
     ++failedPlans_;
     route_.clear();
+    // A vehicle moved far off its level (or to no number at all) is no search that ran out: say so,
+    // once for as long as it stays there.
+    bool onMap = planner.mapUsable() && planner.inMap(start.pos) && planner.inMap(goal.area.center);
+    if (!onMap && !reportedOffMap_) {
+      char text[320];
+      std::snprintf(text, sizeof text,
+                    "autopilot: no route can be planned: the vehicle at (%g, %g) or its goal at (%g, %g) lies off "
+                    "the level's map",
+                    start.pos.x, start.pos.y, goal.area.center.x, goal.area.center.y);
+      Log::warning(text);
+    }
+    reportedOffMap_ = !onMap;
     return false;
   }
+  reportedOffMap_ = false;
   setRoute(std::move(route), !target_.park);
   return true;
 }

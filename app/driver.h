@@ -102,6 +102,7 @@ class Driver {
   double nextSample_ = 0;
   std::string activity_;
   int plans_ = 0, failedPlans_ = 0;
+  bool reportedOffMap_ = false;  ///< the off-map warning was given for the current plight
 };
 
 }  // namespace mp

@@ -77,17 +77,34 @@ void RoutePlanner::clearObstacles() { boxes_.clear(), circles_.clear(); }
 void RoutePlanner::addBox(const Box2& b) { boxes_.push_back(b); }
 void RoutePlanner::addCircle(Vec2d c, double r) { circles_.push_back({c, r}); }
 
+bool RoutePlanner::mapUsable() const {
+  Vec2d size = hi_ - lo_;
+  return std::isfinite(lo_.x) && std::isfinite(lo_.y) && std::isfinite(hi_.x) && std::isfinite(hi_.y) && size.x > 0 &&
+         size.y > 0 && size.x <= kMaxMapExtent && size.y <= kMaxMapExtent;
+}
+
+bool RoutePlanner::inMap(Vec2d p) const { return p.x >= lo_.x && p.x <= hi_.x && p.y >= lo_.y && p.y <= hi_.y; }
+
 void RoutePlanner::build(double cell) {
   cell_ = cell;
+  blocked_ = !mapUsable() || !(cell > 0);
+  if (blocked_) {
+    w_ = h_ = 0;
+    dist_.clear();
+    return;
+  }
   w_ = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
   h_ = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
   const double kFree = 1e12;
   std::vector<double> f(static_cast<size_t>(w_) * h_, kFree);
   auto mark = [&](Vec2d lo, Vec2d hi, auto&& inside) {
-    int x0 = std::max(0, static_cast<int>(std::floor((lo.x - lo_.x) / cell)));
-    int x1 = std::min(w_ - 1, static_cast<int>(std::floor((hi.x - lo_.x) / cell)));
-    int z0 = std::max(0, static_cast<int>(std::floor((lo.y - lo_.y) / cell)));
-    int z1 = std::min(h_ - 1, static_cast<int>(std::floor((hi.y - lo_.y) / cell)));
+    // An obstacle far off the map (or not finite) is clamped to it before any cell index is made.
+    auto cellOf = [&](double v, double from, int n) {
+      double c = std::floor((v - from) / cell);
+      return c >= 0 ? (c < n ? static_cast<int>(c) : n) : -1;
+    };
+    int x0 = std::max(0, cellOf(lo.x, lo_.x, w_)), x1 = std::min(w_ - 1, cellOf(hi.x, lo_.x, w_));
+    int z0 = std::max(0, cellOf(lo.y, lo_.y, h_)), z1 = std::min(h_ - 1, cellOf(hi.y, lo_.y, h_));
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) {
         Vec2d c = lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell);
@@ -125,7 +142,9 @@ void RoutePlanner::build(double cell) {
 }
 
 double RoutePlanner::clearance(Vec2d p) const {
+  if (blocked_) return 0;
   if (dist_.empty()) return 1e9;
+  if (!inMap(p)) return 0;
   double edge = std::min({p.x - lo_.x, hi_.x - p.x, p.y - lo_.y, hi_.y - p.y});
   if (edge <= 0) return 0;
   int x = std::min(w_ - 1, static_cast<int>((p.x - lo_.x) / cell_));
@@ -215,11 +234,15 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
                         double margin, Stats* stats) const {
   out.clear();
   if (stats) *stats = {};
+  // A pose off the map (far away, or not finite) has no cell to start or end in.
+  if (blocked_ || !mapUsable() || !inMap(start.pos) || !std::isfinite(start.heading) || !inMap(goal.area.center))
+    return false;
   std::vector<float> hdist;
   int hw = 0, hh = 0;
   double hcell = 1;
   goalDistances(goal, v, margin, hdist, hw, hh, hcell);
   auto heuristic = [&](Vec2d p) -> double {
+    if (!inMap(p)) return 1e6;
     int x = static_cast<int>((p.x - lo_.x) / hcell), z = static_cast<int>((p.y - lo_.y) / hcell);
     if (x < 0 || z < 0 || x >= hw || z >= hh) return 1e6;
     float d = hdist[static_cast<size_t>(z) * hw + x];
@@ -251,6 +274,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   int cw = std::max(1, static_cast<int>(std::ceil(hi_.x - lo_.x))), ch = std::max(1, static_cast<int>(std::ceil(hi_.y - lo_.y)));
   std::vector<uint8_t> closed(static_cast<size_t>(cw) * ch * kHeadingBins, 0);
   auto key = [&](const Pose2& p) -> long long {
+    if (!inMap(p.pos) || !std::isfinite(p.heading)) return -1;
     int x = static_cast<int>(std::floor(p.pos.x - lo_.x)), z = static_cast<int>(std::floor(p.pos.y - lo_.y));
     if (x < 0 || z < 0 || x >= cw || z >= ch) return -1;
     double hd = std::fmod(p.heading, 360.0);

@@ -77,8 +77,15 @@ class RoutePlanner {
   void clearObstacles();
   void addBox(const Box2& b);
   void addCircle(Vec2d c, double radius);
-  /// Rasterises the obstacles and measures every cell's distance to the nearest one.
+  /// Rasterises the obstacles and measures every cell's distance to the nearest one. A map that is
+  /// not usable (see mapUsable) is built as blocked everywhere.
   void build(double cell = 0.5);
+  /// Whether the bounds make a map: finite, not empty, and no wider than kMaxMapExtent.
+  bool mapUsable() const;
+  /// Whether the point lies on the map (false for a point that is not finite).
+  bool inMap(Vec2d p) const;
+  /// Far beyond any level; a wider map would take more cells than memory holds.
+  static constexpr double kMaxMapExtent = 4000;
 
   /// Distance from a point to the nearest obstacle (0 inside one or outside the bounds).
   double clearance(Vec2d p) const;
@@ -91,8 +98,9 @@ class RoutePlanner {
     int expanded = 0;
     bool found = false;
   };
-  /// Searches a route; false when none was found within the search budget. `margin` is the room
-  /// kept between the vehicle and obstacles.
+  /// Searches a route; false when none was found within the search budget, or when the start or
+  /// the goal lies off the map (unplannable). `margin` is the room kept between the vehicle and
+  /// obstacles.
   bool plan(const Pose2& start, const RouteGoal& goal, const VehicleShape& v, std::vector<RoutePoint>& out,
             double margin = 0.35, Stats* stats = nullptr) const;
 
@@ -117,6 +125,7 @@ class RoutePlanner {
   std::vector<Circle> circles_;
   double cell_ = 0.5;
   int w_ = 0, h_ = 0;
+  bool blocked_ = false;  ///< built from bounds that make no map
   std::vector<float> dist_;  ///< metres to the nearest obstacle cell, per cell
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace mp::test {
 namespace {
@@ -172,6 +174,49 @@ TEST(RoutePlanner, PassesThroughACheckpointAndGivesUpOnAWalledInGoal) {
   EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, v, r, 0.35, &stats));
   EXPECT_FALSE(stats.found);
   EXPECT_TRUE(r.empty());
+}
+
+// A vehicle moved far off its level, or to no number at all, is unplannable: no search, no cell
+// index made of a number past the map (which would overflow or read outside it).
+TEST(RoutePlanner, APoseOrAMapOffAnySensibleRangeIsUnplannable) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec2d lo, hi;
+    Pose2 start;
+    Vec2d goal;
+    std::vector<Box2> obstacles;
+  };
+  const std::vector<Case> cases = {
+      {"a start far off the map", {-40, -20}, {40, 60}, {{1e30, 0}, 0}, {0, 30}, {}},
+      {"a start at infinity", {-40, -20}, {40, 60}, {{inf, -inf}, 0}, {0, 30}, {}},
+      {"a start that is no number", {-40, -20}, {40, 60}, {{nan, 0}, 0}, {0, 30}, {}},
+      {"a heading that is no number", {-40, -20}, {40, 60}, {{0, 0}, nan}, {0, 30}, {}},
+      {"a goal far off the map", {-40, -20}, {40, 60}, {{0, 0}, 0}, {-1e30, 30}, {}},
+      {"a map far wider than any level", {-1e30, -20}, {1e30, 60}, {{0, 0}, 0}, {0, 30}, {}},
+      {"a map with bounds that are no numbers", {nan, -20}, {40, nan}, {{0, 0}, 0}, {0, 30}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoutePlanner p;
+    p.setBounds(c.lo, c.hi);
+    for (const Box2& b : c.obstacles) p.addBox(b);
+    p.build();
+    std::vector<RoutePoint> r;
+    RoutePlanner::Stats stats;
+    EXPECT_FALSE(p.plan(c.start, parkAt(c.goal, 0), jeep(), r, 0.35, &stats));
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(stats.expanded, 0) << "an unplannable pose is no search";
+    for (Vec2d far : {Vec2d(1e30, 0), Vec2d(nan, 0), Vec2d(0, -inf)}) EXPECT_EQ(p.clearance(far), 0) << "off the map counts as blocked";
+  }
+  // An obstacle far off a sensible map is left out of it, and the route is still found.
+  RoutePlanner p;
+  p.setBounds({-40, -20}, {40, 60});
+  p.addBox({{1e30, 1e30}, {1, 1}, 0});
+  p.addBox({{nan, 0}, {1, 1}, 0});
+  p.build();
+  std::vector<RoutePoint> r;
+  EXPECT_TRUE(p.plan({{0, 0}, 0}, parkAt({0, 30}, 0), jeep(), r));
 }
 
 TEST(RoutePlanner, TheSameMapGivesTheSameRoute) {

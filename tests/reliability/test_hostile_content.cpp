@@ -123,6 +123,47 @@ TEST_F(HostileContent, NumbersBeyondTheRangeOfADoubleAreRefusedWithAnError) {
   }
 }
 
+// Finite in JSON, infinite as a float: 1e39 in a float field once crashed the driver's planner.
+// Fields that need a sign (masses, sizes, radii, scales, time limits) refuse the other one. Each
+// refusal names its object and field.
+TEST_F(HostileContent, NumbersPastAFloatOrOfTheWrongSignAreRefusedByField) {
+  auto component = [](const std::string& type, const std::string& fields) {
+    return R"({"objects": [{"name": "A", "components": [{"type": ")" + type + R"(", "fields": )" + fields + "}]}]}";
+  };
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string says;  ///< part of the one error
+  };
+  const std::vector<Case> cases = {
+      {"a position past a float", R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+       "object 'A': 'position' must be [x, y, z]: expected numbers that are finite as floats, got 1e+39"},
+      {"a negative scale", R"({"objects": [{"name": "A", "scale": [1, -1, 1]}]})",
+       "object 'A': 'scale' must not be negative, got [1,-1,1]"},
+      {"a vector field past a float", component("RigidBody", R"({"centerOfMass": [1e39, 0, 0]})"),
+       "RigidBody field 'centerOfMass': expected numbers that are finite as floats, got 1e+39"},
+      {"a float field past a float", component("RigidBody", R"({"drag": -1e39})"),
+       "RigidBody field 'drag': expected a number that is finite as a float, got -1e+39"},
+      {"a colour past a float", component("Renderer", R"({"color": [1, 1e39, 1, 1]})"),
+       "Renderer field 'color': expected numbers that are finite as floats, got 1e+39"},
+      {"an int field past 32 bits", component("Camera", R"({"cullingMask": 99999999999})"),
+       "Camera field 'cullingMask': expected a whole number from -2147483648 to 2147483647"},
+      {"a mass of 0", component("RigidBody", R"({"mass": 0})"), "'mass' must be above 0, got 0"},
+      {"a negative radius", component("SphereCollider", R"({"radius": -0.5})"), "'radius' must be above 0, got -0.5"},
+      {"a negative size", component("BoxCollider", R"({"size": [1, -2, 1]})"), "'size' must not be negative in any part"},
+      {"a negative time limit", component("timeup", R"({"timeToCompleteLevels": [60, -5]})"),
+       "'timeToCompleteLevels' must not be negative in any element, got -5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentDir content(c.scene);
+    auto errors = loadScene(content.path());
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+  }
+}
+
 TEST_F(HostileContent, CommentsWithBracketsOrQuotesDoNotCountAsNesting) {
   ContentDir content("// [[[[ \" {{{{\n/* [[[[[[[[ \" */\n" + std::string(R"({"objects": [{"name": "a /* [ */ // ["}]})") +
                      "\n// " + repeat("[", 1000) + "\n");
