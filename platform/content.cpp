@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxNesting = 256;
+// Far beyond any list a level holds (the shipped ones have a few dozen elements); a longer one
+// (a million wheel positions) loads, and then makes every frame crawl.
+constexpr size_t kMaxListElements = 10000;
 
 /// A name used inside content to make a file path must stay inside the content folder.
 bool safeName(const std::string& n) {
@@ -385,6 +388,11 @@ class ContentBuilder {
         err = "expected a list, got " + describe(j);
         return false;
       }
+      if (j.size() > kMaxListElements) {
+        err = "a list of " + std::to_string(j.size()) + " elements, far more than any level needs (at most " +
+              std::to_string(kMaxListElements) + ")";
+        return false;
+      }
       std::vector<Value> items;
       for (size_t i = 0; i < j.size(); ++i) {
         Value v;
@@ -577,8 +585,14 @@ void ContentLibrary::readBuild() const {
         fault(path + ": scene file '" + s["file"].get<std::string>() + "' leaves the content folder");
         continue;
       }
-      order_.push_back(s["name"].get<std::string>());
-      files_[s["name"].get<std::string>()] = s["file"].get<std::string>();
+      const std::string name = s["name"].get<std::string>();
+      if (files_.count(name)) {
+        // Loading by name could only ever reach the first of the two.
+        fault(path + ": scene name '" + name + "' is listed twice; the second entry is left out");
+        continue;
+      }
+      order_.push_back(name);
+      files_[name] = s["file"].get<std::string>();
     }
   }
   layers_ = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/game_types.h"
+#include "common/run_process.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "reliability/reliability_util.h"
@@ -161,6 +163,40 @@ TEST_F(HostileContent, NumbersPastAFloatOrOfTheWrongSignAreRefusedByField) {
     ASSERT_EQ(errors.size(), 1u) << joined(errors);
     EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+  }
+}
+
+// Content that loads but cannot play: check-content refuses it, naming the fault, where the game
+// would only find out by crawling or by reaching the wrong scene.
+TEST_F(HostileContent, CheckContentRefusesContentThatLoadsButCannotPlay) {
+  std::string wheels = "[";
+  for (int i = 0; i < 1000000; ++i) wheels += (i ? ",[1,0,1]" : "[1,0,1]");
+  wheels += "]";
+  struct Case {
+    const char* name;
+    std::string build, scene;
+    std::function<void(ContentDir&)> more;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a scene name listed twice",
+       R"({"scenes": [{"name": "S", "file": "scenes/s.json"}, {"name": "S", "file": "scenes/t.json"}]})",
+       R"({"objects": [{"name": "A"}]})", [](ContentDir& c) { writeBytes(c.path() + "/scenes/t.json", R"({"objects": []})"); },
+       "build.json: scene name 'S' is listed twice; the second entry is left out"},
+      {"a million wheel positions in a template", "", R"({"objects": [{"template": "Car"}]})",
+       [&](ContentDir& c) {
+         c.addTemplate("Car", R"({"object": {"name": "Car", "components": [{"type": "CarController", "fields": {"wheelPositions": )" +
+                                  wheels + "}}]}}");
+       },
+       "CarController field 'wheelPositions': a list of 1000000 elements, far more than any level needs (at most 10000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentDir content(c.scene, c.build);
+    c.more(content);
+    test::ProcessResult r = test::runProcess({MP_MOTORPOOL_EXE, "check-content", "--content", content.path()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output.substr(0, 2000);
   }
 }
 
