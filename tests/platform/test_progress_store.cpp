@@ -505,6 +505,12 @@ TEST_F(ProgressStoreTest, AStoreOfOursThatCannotBeWrittenGivesAFreshStoreWithIts
     const char* reasonPart;                    // what the warning says is wrong
   };
   auto rows = " VALUES ('UnlockedLevels', 0, 6), ('MusicVolume', 1, 0.25);";
+  // The same two entries written by the game itself.
+  auto goodStore = [](const TempDir& d) {
+    auto s = ProgressStore::open(d.path());
+    s->setInt("UnlockedLevels", 6);
+    s->setFloat("MusicVolume", 0.25f);
+  };
   const std::vector<Case> cases = {
       {"other columns",
        [&](const TempDir& d) {
@@ -525,31 +531,19 @@ TEST_F(ProgressStoreTest, AStoreOfOursThatCannotBeWrittenGivesAFreshStoreWithIts
        "another shape"},
       {"an aborting trigger",
        [&](const TempDir& d) {
-         {
-           auto s = ProgressStore::open(d.path());
-           s->setInt("UnlockedLevels", 6);
-           s->setFloat("MusicVolume", 0.25f);
-         }
+         goodStore(d);
          sqlExec(d.file(), "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'no'); END;");
        },
        "unknown trigger \"refuse\""},
       {"a FIFO as the shared-memory index",
        [&](const TempDir& d) {
-         {
-           auto s = ProgressStore::open(d.path());
-           s->setInt("UnlockedLevels", 6);
-           s->setFloat("MusicVolume", 0.25f);
-         }
+         goodStore(d);
          ASSERT_EQ(mkfifo((d.file() + "-shm").c_str(), 0644), 0);
        },
        "-shm\" is not a regular file"},
       {"a directory as the write-ahead log",
        [&](const TempDir& d) {
-         {
-           auto s = ProgressStore::open(d.path());
-           s->setInt("UnlockedLevels", 6);
-           s->setFloat("MusicVolume", 0.25f);
-         }
+         goodStore(d);
          fs::create_directory(d.file() + "-wal");
        },
        "-wal\" is not a regular file"},
