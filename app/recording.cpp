@@ -1,12 +1,16 @@
 #include "app/recording.h"
 
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace mp {
 
@@ -21,9 +25,14 @@ InputFeed::~InputFeed() {
 }
 
 bool InputFeed::record(const std::string& path, const RecordingHeader& h, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
+  std::string why;
+  int fd = Files::openWrite(path, why);
+  if (fd >= 0) {
+    file_ = fdopen(fd, "w");
+    if (!file_) ::close(fd);
+  }
   if (!file_) {
-    error = "cannot write the recording " + path + ": " + std::strerror(errno);
+    error = "cannot write the recording: " + (why.empty() ? path + ": " + std::strerror(errno) : why);
     return false;
   }
   line("motorpool-recording 1");

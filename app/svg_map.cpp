@@ -1,9 +1,12 @@
 #include "app/svg_map.h"
 
+#include "platform/files.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace mp {
@@ -107,17 +110,16 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
 
 bool SvgMap::write(const std::string& path, const SceneMap& map, const std::vector<Driver::Sample>& route,
                    const std::string& title, std::string& error) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    error = "cannot write the map " + path;
+  std::string why;
+  int fd = Files::openWrite(path, why);
+  if (fd < 0) {
+    error = "cannot write the map: " + why;
     return false;
   }
-  out << render(map, route, title);
-  if (!out) {
-    error = "cannot write the map " + path;
-    return false;
-  }
-  return true;
+  bool written = Files::writeAll(fd, render(map, route, title));
+  if (::close(fd) != 0) written = false;
+  if (!written) error = "cannot write the map " + path;
+  return written;
 }
 
 }  // namespace mp

@@ -72,9 +72,12 @@ Files::Status Files::read(const std::string& path, std::string& out, std::string
   return Status::Ok;
 }
 
-int Files::openAppend(const std::string& path, std::string& why) {
+namespace {
+
+int openForWriting(const std::string& path, int flags, std::string& why) {
   // O_NONBLOCK: a FIFO with no reader then fails at once (ENXIO) instead of waiting for one.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  // Emptying waits until the file is known to be a regular one: a device is never truncated.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0644);
   if (fd < 0) {
     int err = errno;
     struct stat st{};
@@ -91,8 +94,22 @@ int Files::openAppend(const std::string& path, std::string& why) {
     ::close(fd);
     return -1;
   }
-  // Appends to a regular file do not block; the flag is cleared so a short write never comes of it.
+  // Writes to a regular file do not block; the flag is cleared so a short write never comes of it.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+int Files::openAppend(const std::string& path, std::string& why) { return openForWriting(path, O_APPEND, why); }
+
+int Files::openWrite(const std::string& path, std::string& why) {
+  int fd = openForWriting(path, 0, why);
+  if (fd >= 0 && ftruncate(fd, 0) != 0) {
+    why = quoted(path) + ": " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 

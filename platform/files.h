@@ -23,6 +23,9 @@ class Files {
   /// Opens the file for appending (created when missing, mode 0644) and returns its descriptor,
   /// or -1 with why set when it is not a regular file or cannot be opened. Never blocks.
   static int openAppend(const std::string& path, std::string& why);
+  /// Opens the file for writing from its start (created when missing, mode 0644, emptied), or -1
+  /// with why set when it is not a regular file or cannot be opened. Never blocks.
+  static int openWrite(const std::string& path, std::string& why);
   /// Writes all of text to the descriptor; false when some of it could not be written.
   static bool writeAll(int fd, const std::string& text);
 };

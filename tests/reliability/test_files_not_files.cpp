@@ -1,7 +1,7 @@
 // Files that are not files: a FIFO, a device or a directory where the program reads a scenario, a
 // recording, the build list, a template or a clip, or appends its events or its log; and a file far
 // larger than any real one. Each is refused at once with one line naming the file: nothing blocks,
-// nothing reads without end.
+// nothing reads without end. A file the program writes (a map, a recording) is checked the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -110,6 +110,15 @@ TEST(FilesThatAreNotFiles, TheProgramRefusesEachWithOneLineNamingItAndNeverBlock
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_EQ(count(r.output, "\"" + c.named + "\" " + c.says), 1) << r.output;
   }
+  // What the program writes: a map of a level that is a FIFO is refused, and the run goes on.
+  const std::string maps = d.path() + "/maps";
+  fs::create_directories(maps);
+  fifo(maps + "/level_1.svg");
+  test::ProcessResult r =
+      test::runProcess({"timeout", kLimitSeconds, MP_MOTORPOOL_EXE, "autoplay", "--levels", "1-1", "--maps", maps});
+  EXPECT_NE(r.status, kTimedOut) << "the program blocked on the map";
+  EXPECT_EQ(count(r.output, "\"" + maps + "/level_1.svg\" is a FIFO, not a regular file"), 1) << r.output;
+  EXPECT_NE(r.output.find("won"), std::string::npos) << r.output;
 }
 
 // The game's own files in the data dir: the events it appends and the log of a window session.
