@@ -1,6 +1,6 @@
 // `motorpool autoplay`: the built-in driver boots the game, goes through the menus with clicks a
-// player could make, plays each chosen mission-mode level in order and prints what happened: the
-// proof that every level can be won within its time limit.
+// player could make, plays each chosen level of each chosen mode in order and prints what
+// happened: the proof that every level can be won within its time limit.
 #include "app/button_press.h"
 #include "app/cli_values.h"
 #include "app/driver.h"
@@ -16,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/system.h"
+#include "vehicle/time_controller.h"
+#include "vehicle/ui_manager.h"
 
 #include <unistd.h>
 
@@ -80,10 +82,276 @@ class Session {
 
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 
+/// What one mode's run left: its levels' rows, the game time it took, how many levels it has.
+struct ModeRun {
+  std::vector<LevelResult> results;
+  int levels = 0;
+  int32_t unlocked = 0;
+  std::string unlockKey;
+};
+
 std::string clockText(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", s);
   return buf;
+}
+
+
+/// In the menu: play, the mode, then a level button once the level panel is up, from whichever of
+/// these panels the menu shows now (a return from a level may open on any). Empty on success.
+std::string chooseLevel(Session& s, int mode, int level, double seconds) {
+  Value modeValue = Value::integer(mode), levelValue = Value::integer(level);
+  const char* modeName = mode == 0 ? "mission mode" : "vehicle mode";
+  bool modeChosen = false;
+  bool up = s.until(
+      [&] {
+        if (modeChosen && ButtonPress::find("MainMenuHandler.SelectLevel")) return true;
+        if (ButtonPress::press("MainMenuHandler.SelectMode", &modeValue)) modeChosen = true;
+        else if (!modeChosen) ButtonPress::press("MainMenuHandler.Play_Btn");
+        return false;
+      },
+      seconds);
+  std::string why;
+  if (!up) {
+    if (!modeChosen) {
+      ButtonPress::find("MainMenuHandler.SelectMode", &modeValue, &why);
+      return std::string("cannot choose ") + modeName + (why.empty() ? std::string() : ": " + why);
+    }
+    return "the level panel never showed";
+  }
+  if (!ButtonPress::press("MainMenuHandler.SelectLevel", &levelValue)) {
+    ButtonPress::find("MainMenuHandler.SelectLevel", &levelValue, &why);
+    if (why.empty()) return std::string("the menu has no level ") + std::to_string(level + 1) + " in " + modeName;
+    return "level " + std::to_string(level + 1) + " cannot be chosen in the menu (" + why +
+           "); a fresh store opens level 1 only: play from 1, or give --data-dir with that progress";
+  }
+  return {};
+}
+
+/// The menus, as a player goes through them from the splash: play, the mode, its first chosen
+/// level. Empty on success, else why it could not.
+std::string enterMode(Session& s, Engine& engine, int mode, int first) {
+  if (engine.buildOrder().empty()) return "the content has no scenes to boot";
+  auto errors = engine.loadNow(engine.buildOrder()[0]);
+  if (!errors.empty()) {
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return "the splash scene does not load";
+  }
+  s.step();
+  return chooseLevel(s, mode, first, 60);
+}
+
+}  // namespace
+
+namespace {
+
+int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOptions& options, int first, int last,
+                    bool tty, ModeRun& run, const std::function<int(const std::string&)>& failBoot) {
+  std::string why = enterMode(s, engine, 0, first);
+  if (!why.empty()) return failBoot(why);
+  if (!s.until([] { return GameManager::instance && ObjectivesHandler::instance; }, 60))
+    return failBoot("the mission scene never loaded");
+  int missions = ObjectivesHandler::instance->missionCount();
+  run.levels = missions;
+  bool cut = last >= missions;
+  if (cut) last = missions - 1;
+  if (first >= missions) return failBoot("there are only " + std::to_string(missions) + " missions");
+  if (cut && !options.levels.empty())
+    std::printf("there are %d missions: playing levels %d to %d\n", missions, first + 1, last + 1);
+  for (int L = first; L <= last; ++L) {
+    LevelResult r;
+    r.level = L;
+    GameManager* gm = GameManager::instance.get();
+    timeup* countdown = engine.findObjectOfType<timeup>(true);
+    if (countdown && L < static_cast<int>(countdown->timeToCompleteLevels.size()))
+      r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L)];
+    int64_t frame0 = engine.frameCount();
+    double sim0 = engine.unscaledTime();
+    int routes0 = driver.routesPlanned();
+    Clock::time_point real0 = Clock::now();
+    driver.clearTrail();
+    double nextLine = 0;
+    std::string lastActivity;
+    auto progress = [&](bool final) {
+      ObjectivesHandler* oh = ObjectivesHandler::instance.get();
+      int objectives = oh && L < oh->missionCount() ? static_cast<int>(oh->AllMissions[static_cast<size_t>(L)].Objectives.size()) : 0;
+      double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
+      std::string line = "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
+                         "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
+                         " s  " + (final ? r.result : driver.activity());
+      if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
+      else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
+      lastActivity = driver.activity();
+      std::fflush(stdout);
+    };
+    bool ended = s.until(
+        [&] {
+          if (engine.unscaledTime() - sim0 >= nextLine) {
+            progress(false);
+            nextLine += tty ? 0.5 : 0.1;
+          }
+          return GameManager::instance.get() != gm || shown(gm->Sucesspanel) || shown(gm->Failedpanel);
+        },
+        r.limit + 60);
+    bool won = ended && GameManager::instance.get() == gm && shown(gm->Sucesspanel);
+    r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
+    r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
+    r.frames = engine.frameCount() - frame0;
+    r.simulated = engine.unscaledTime() - sim0;
+    r.real = secondsSince(real0);
+    r.routes = driver.routesPlanned() - routes0;
+    for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
+    progress(true);
+    if (!options.mapsDir.empty()) {
+      SceneMap map = SceneMap::capture(nullptr, 0);
+      std::string path = (std::filesystem::path(options.mapsDir) / ("mission_level_" + std::to_string(L + 1) + ".svg")).string();
+      std::string err;
+      if (!SvgMap::write(path, map, driver.trail(), "Mission mode, level " + std::to_string(L + 1) + ": " + r.result, err))
+        std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+    }
+    run.results.push_back(r);
+    if (!won) break;
+    if (L < last) {
+      if (!s.press("GameManager.OnNext", nullptr, 30, why)) {
+        std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L + 1, why.c_str());
+        break;
+      }
+      if (!s.until([&] { return GameManager::instance && GameManager::instance.get() != gm; }, 30)) break;
+    }
+  }
+  run.unlockKey = "UnlockedLevels";
+  run.unlocked = Prefs::getInt("UnlockedLevels", 0);
+  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back({L, "not played"});
+  return -1;
+}
+
+/// The vehicle mode's twenty levels: each played to its panel; then next (levels 1 to 10 by the
+/// menu's numbers), or home and the next level from the menu (11 to 20, whose next replays).
+int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOptions& options, int first, int last,
+                    bool tty, ModeRun& run, const std::function<int(const std::string&)>& failBoot) {
+  constexpr int kLevels = 20;
+  run.levels = kLevels;
+  if (first >= kLevels) return failBoot("vehicle mode has only " + std::to_string(kLevels) + " levels");
+  if (last >= kLevels) {
+    if (!options.levels.empty())
+      std::printf("vehicle mode has %d levels: playing levels %d to %d\n", kLevels, first + 1, kLevels);
+    last = kLevels - 1;
+  }
+  std::string why = enterMode(s, engine, 1, first);
+  if (!why.empty()) return failBoot(why);
+  if (!s.until([] { return UiManager::instance.get() != nullptr; }, 60)) return failBoot("the vehicle-mode scene never loaded");
+  for (int L = first; L <= last; ++L) {
+    LevelResult r;
+    r.level = L;
+    UiManager* ui = UiManager::instance.get();
+    // Reads null once this level's scene is gone (a new panel manager may sit at the same address).
+    Ref<UiManager> uiRef = ui;
+    TimeController* countdown = engine.findObjectOfType<TimeController>(true);
+    if (countdown && L % 10 < static_cast<int>(countdown->timeToCompleteLevels.size()))
+      r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L % 10)];
+    auto timeLeft = [&] {
+      TimeController* c = engine.findObjectOfType<TimeController>(true);
+      const FieldInfo* f = c ? c->type().field("timeToCompleteLevel") : nullptr;
+      return f ? std::max(0.0, f->get(c).asNumber()) : 0.0;
+    };
+    int64_t frame0 = engine.frameCount();
+    double sim0 = engine.unscaledTime();
+    int routes0 = driver.routesPlanned(), parked0 = driver.parkings();
+    Clock::time_point real0 = Clock::now();
+    driver.clearTrail();
+    double nextLine = 0;
+    std::string lastActivity;
+    auto progress = [&](bool final) {
+      double used = r.limit > 0 ? r.limit - timeLeft() : 0;
+      std::string line = "vehicle level " + std::to_string(L + 1) + "  " + clockText(used) + " / " + clockText(r.limit) +
+                         " s  " + (final ? r.result : driver.activity());
+      if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
+      else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
+      lastActivity = driver.activity();
+      std::fflush(stdout);
+    };
+    // The intro (10 s in levels 1 to 10) comes before the countdown's limit.
+    bool ended = s.until(
+        [&] {
+          if (engine.unscaledTime() - sim0 >= nextLine) {
+            progress(false);
+            nextLine += tty ? 0.5 : 0.1;
+          }
+          return !uiRef || shown(ui->CompletePannel) || shown(ui->FailPannel);
+        },
+        r.limit + 75);
+    bool won = ended && uiRef && shown(ui->CompletePannel);
+    driver.frame();  // a last look: the frame that ended the level may have been a parking
+    r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
+    r.used = r.limit > 0 ? r.limit - timeLeft() : 0;
+    r.frames = engine.frameCount() - frame0;
+    r.simulated = engine.unscaledTime() - sim0;
+    r.real = secondsSince(real0);
+    r.routes = driver.routesPlanned() - routes0;
+    r.parked = driver.parkings() - parked0;
+    progress(true);
+    if (!options.mapsDir.empty()) {
+      SceneMap map = SceneMap::capture(nullptr, 0);
+      std::string path = (std::filesystem::path(options.mapsDir) / ("vehicle_level_" + std::to_string(L + 1) + ".svg")).string();
+      std::string err;
+      if (!SvgMap::write(path, map, driver.trail(), "Vehicle mode, level " + std::to_string(L + 1) + ": " + r.result, err))
+        std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+    }
+    run.results.push_back(r);
+    if (!won || L == last) break;
+    std::string why;
+    if (L <= 9) {
+      if (!s.press("UiManager.NextLevelButton", nullptr, 30, why)) {
+        std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L + 1, why.c_str());
+        break;
+      }
+    } else {
+      // Next replays a level of the second half: home, then the next level from the menu.
+      if (!s.press("UiManager.HomeButton_success", nullptr, 30, why)) {
+        std::fprintf(stderr, "motorpool autoplay: cannot go home after level %d: %s\n", L + 1, why.c_str());
+        break;
+      }
+      why = chooseLevel(s, 1, L + 1, 60);
+      if (!why.empty()) {
+        std::fprintf(stderr, "motorpool autoplay: after level %d: %s\n", L + 1, why.c_str());
+        break;
+      }
+    }
+    if (!s.until([&] { return !uiRef && UiManager::instance; }, 60)) {
+      std::fprintf(stderr, "motorpool autoplay: level %d never loaded\n", L + 2);
+      break;
+    }
+  }
+  run.unlockKey = "UnlockedLevels1";
+  run.unlocked = Prefs::getInt("UnlockedLevels1", 0);
+  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back({L, "not played"});
+  return -1;
+}
+
+/// Prints one mode's closing table; true when a level was played and not won.
+bool printTable(const char* title, const ModeRun& run, bool& missing) {
+  bool lost = false;
+  missing = missing || run.results.empty();
+  std::printf("\n%s\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s\n", title, "level", "result", "time used/limit", "margin",
+              "parked", "frames", "routes", "real s");
+  for (const LevelResult& r : run.results) {
+    bool played = r.result != "not played";
+    lost = lost || (played && r.result != "won" && r.result != "stopped");
+    missing = missing || !played;
+    char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-", parked[16] = "-";
+    if (played) {
+      std::snprintf(used, sizeof used, "%.1f / %.0f s", r.used, r.limit);
+      std::snprintf(margin, sizeof margin, "%.1f s", r.limit - r.used);
+      std::snprintf(frames, sizeof frames, "%lld", static_cast<long long>(r.frames));
+      std::snprintf(real, sizeof real, "%.2f", r.real);
+      std::snprintf(routes, sizeof routes, "%d", r.routes);
+      std::snprintf(parked, sizeof parked, "%d", r.parked);
+    }
+    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames, routes,
+                real);
+  }
+  std::printf("store: %s = %d (levels: %d)\n", run.unlockKey.c_str(), run.unlocked, run.levels);
+  return lost;
 }
 
 }  // namespace
@@ -91,9 +359,7 @@ std::string clockText(double s) {
 int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   bool mission = options.mode == "mission" || options.mode == "all";
   bool vehicle = options.mode == "vehicle" || options.mode == "all";
-  if (vehicle) std::printf("vehicle mode: not built yet, so it is not played.\n");
-  if (!mission) return 2;
-  // Levels as the menu numbers them (from 1); the store and the mission table count from 0.
+  // Levels as the menu numbers them (from 1); the store and the level tables count from 0.
   int first = 0, last = 1 << 20;
   if (!options.levels.empty()) {
     auto [a, b] = parseLevelRange(options.levels, "--levels", 1 << 20);
@@ -119,7 +385,7 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
   bool tty = isatty(fileno(stdout));
   // Nothing was played: bad content, a level the menu does not open, a menu that does not work.
   // The content's own faults come first, as the loader wrote them.
-  auto failBoot = [&](const std::string& why) {
+  std::function<int(const std::string&)> failBoot = [&](const std::string& why) {
     Log::setStderr(true);
     if (System::stopSignal()) {
       std::printf("stopped by %s before the first level\n", System::stopSignalName());
@@ -131,137 +397,31 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
     return 2;
   };
 
-  std::vector<LevelResult> results;
   Clock::time_point runStart = Clock::now();
   double simTotal = 0;
-  int missions = 0;
-  int32_t unlocked = 0;
-  {
+  ModeRun missionRun, vehicleRun;
+  // Each mode from the splash, in an engine of its own, on the one store (as a player who quits
+  // and starts the game again).
+  for (int mode : {0, 1}) {
+    if ((mode == 0 && !mission) || (mode == 1 && !vehicle)) continue;
+    if (System::stopSignal()) break;
     Engine engine(settings, store.get());
     Driver driver;
     driver.setEnabled(true);
     driver.setPressesStart(true);
     Session s(engine, driver);
-    if (engine.buildOrder().empty()) return failBoot("the content has no scenes to boot");
-    auto errors = engine.loadNow(engine.buildOrder()[0]);
-    if (!errors.empty()) {
-      for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-      return failBoot("the splash scene does not load");
-    }
-    s.step();
-
-    // The menus, as a player goes through them: play, mission mode, the first chosen level.
-    std::string why;
-    Value mode0 = Value::integer(0), level = Value::integer(first);
-    if (!s.press("MainMenuHandler.Play_Btn", nullptr, 60, why)) return failBoot("cannot press play: " + why);
-    if (!s.press("MainMenuHandler.SelectMode", &mode0, 30, why)) return failBoot("cannot choose mission mode: " + why);
-    // The level panel is up once any level button can be pressed.
-    if (!s.until([] { return ButtonPress::find("MainMenuHandler.SelectLevel") != nullptr; }, 30))
-      return failBoot("the level panel never showed");
-    if (!ButtonPress::press("MainMenuHandler.SelectLevel", &level)) {
-      ButtonPress::find("MainMenuHandler.SelectLevel", &level, &why);
-      if (why.empty()) return failBoot("the menu has no level " + std::to_string(first + 1));
-      return failBoot("level " + std::to_string(first + 1) + " cannot be chosen in the menu (" + why +
-                      "); a fresh store opens level 1 only: play from 1, or give --data-dir with that progress");
-    }
-    if (!s.until([] { return GameManager::instance && ObjectivesHandler::instance; }, 60))
-      return failBoot("the mission scene never loaded");
-    missions = ObjectivesHandler::instance->missionCount();
-    bool cut = last >= missions;
-    if (cut) last = missions - 1;
-    if (first >= missions) return failBoot("there are only " + std::to_string(missions) + " missions");
-    if (cut && !options.levels.empty())
-      std::printf("there are %d missions: playing levels %d to %d\n", missions, first + 1, last + 1);
-
-    for (int L = first; L <= last; ++L) {
-      LevelResult r;
-      r.level = L;
-      GameManager* gm = GameManager::instance.get();
-      timeup* countdown = engine.findObjectOfType<timeup>(true);
-      if (countdown && L < static_cast<int>(countdown->timeToCompleteLevels.size()))
-        r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L)];
-      int64_t frame0 = engine.frameCount();
-      double sim0 = engine.unscaledTime();
-      int routes0 = driver.routesPlanned();
-      Clock::time_point real0 = Clock::now();
-      driver.clearTrail();
-      double nextLine = 0;
-      std::string lastActivity;
-      auto progress = [&](bool final) {
-        ObjectivesHandler* oh = ObjectivesHandler::instance.get();
-        int objectives = oh && L < oh->missionCount() ? static_cast<int>(oh->AllMissions[static_cast<size_t>(L)].Objectives.size()) : 0;
-        double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
-        std::string line = "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
-                           "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
-                           " s  " + (final ? r.result : driver.activity());
-        if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
-        else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
-        lastActivity = driver.activity();
-        std::fflush(stdout);
-      };
-      bool ended = s.until(
-          [&] {
-            if (engine.unscaledTime() - sim0 >= nextLine) {
-              progress(false);
-              nextLine += tty ? 0.5 : 0.1;
-            }
-            return GameManager::instance.get() != gm || shown(gm->Sucesspanel) || shown(gm->Failedpanel);
-          },
-          r.limit + 60);
-      bool won = ended && GameManager::instance.get() == gm && shown(gm->Sucesspanel);
-      r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
-      r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
-      r.frames = engine.frameCount() - frame0;
-      r.simulated = engine.unscaledTime() - sim0;
-      r.real = secondsSince(real0);
-      r.routes = driver.routesPlanned() - routes0;
-      for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
-      progress(true);
-      if (!options.mapsDir.empty()) {
-        SceneMap map = SceneMap::capture(nullptr, 0);
-        std::string path = (std::filesystem::path(options.mapsDir) / ("level_" + std::to_string(L + 1) + ".svg")).string();
-        std::string err;
-        if (!SvgMap::write(path, map, driver.trail(), "Level " + std::to_string(L + 1) + ": " + r.result, err))
-          std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
-      }
-      results.push_back(r);
-      if (!won) break;
-      if (L < last) {
-        if (!s.press("GameManager.OnNext", nullptr, 30, why)) {
-          std::fprintf(stderr, "motorpool autoplay: cannot press next after level %d: %s\n", L + 1, why.c_str());
-          break;
-        }
-        if (!s.until([&] { return GameManager::instance && GameManager::instance.get() != gm; }, 30)) break;
-      }
-    }
-    simTotal = engine.unscaledTime();
-    unlocked = store->getInt("UnlockedLevels", 0);
+    int status = mode == 0 ? playMissionMode(s, engine, driver, options, first, last, tty, missionRun, failBoot)
+                           : playVehicleMode(s, engine, driver, options, first, last, tty, vehicleRun, failBoot);
+    simTotal += engine.unscaledTime();
+    if (status >= 0) return status;
   }
   Log::setStderr(true);
-  for (int L = results.empty() ? first : results.back().level + 1; L <= last; ++L) results.push_back({L, "not played"});
 
   double realTotal = secondsSince(runStart);
-  bool lost = false, missing = results.empty();
-  std::printf("\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s\n", "level", "result", "time used/limit", "margin", "parked",
-              "frames", "routes", "real s");
-  for (const LevelResult& r : results) {
-    bool played = r.result != "not played";
-    lost = lost || (played && r.result != "won" && r.result != "stopped");
-    missing = missing || !played;
-    char used[32] = "-", margin[32] = "-", frames[32] = "-", real[32] = "-", routes[16] = "-", parked[16] = "-";
-    if (played) {
-      std::snprintf(used, sizeof used, "%.1f / %.0f s", r.used, r.limit);
-      std::snprintf(margin, sizeof margin, "%.1f s", r.limit - r.used);
-      std::snprintf(frames, sizeof frames, "%lld", static_cast<long long>(r.frames));
-      std::snprintf(real, sizeof real, "%.2f", r.real);
-      std::snprintf(routes, sizeof routes, "%d", r.routes);
-      std::snprintf(parked, sizeof parked, "%d", r.parked);
-    }
-    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames, routes,
-                real);
-  }
-  std::printf("\nstore: UnlockedLevels = %d (missions: %d)\n", unlocked, missions);
-  std::printf("%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
+  bool lost = false, missing = false;
+  if (mission) lost = printTable("mission mode", missionRun, missing) || lost;
+  if (vehicle) lost = printTable("vehicle mode", vehicleRun, missing) || lost;
+  std::printf("\n%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
               realTotal > 0 ? simTotal / realTotal : 0.0);
   if (!options.mapsDir.empty()) std::printf("maps: %s\n", std::filesystem::absolute(options.mapsDir).string().c_str());
   if (System::stopSignal()) {

@@ -2,6 +2,7 @@
 
 #include "app/button_press.h"
 #include "app/scene_map.h"
+#include "characters/body_controller.h"
 #include "mission/check_point.h"
 #include "mission/game_manager.h"
 #include "mission/gate_opening.h"
@@ -14,11 +15,18 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/navigation.h"
 #include "platform/vehicle_registry.h"
+#include "vehicle/parking_point_collider.h"
+#include "vehicle/parking_point_collider1.h"
+#include "vehicle/truck_parking_collider.h"
+#include "vehicle/ui_manager.h"
 
 #include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace mp {
 
@@ -102,6 +110,10 @@ void Driver::release() {
 
 void Driver::frame() {
   if (!enabled_ || !Engine::exists()) return;
+  if (!ObjectivesHandler::instance && UiManager::instance) {
+    vehicleFrame();
+    return;
+  }
   if (pressStart_ && GameManager::instance && GameManager::instance->Missionpanel &&
       GameManager::instance->Missionpanel->activeInHierarchy())
     ButtonPress::press("GameManager.StartGamePlay");
@@ -119,37 +131,12 @@ void Driver::frame() {
   double now = Time::time();
   if (car != car_.get() || mission != mission_ || objective != objective_) {
     if (car != car_.get()) ++vehicleCount_;
-    car_ = car;
     parker_ = car->getComponentInChildren<Parker>(true);
     if (!parker_) parker_ = car->getComponentInParent<Parker>(true);
+    checkers_ = parker_ ? parker_->CheckerPoints : std::vector<Ref<Transform>>{};
     mission_ = mission, objective_ = objective;
     crossed_.assign(o->CheckPoints.size(), false);
-    target_ = {};
-    route_.clear();
-    phase_ = Phase::Idle;
-    // The vehicle as a planner needs it, from its own body, wheels and steering.
-    Collider* body = bodyOf(*car);
-    Vec3 scale = car->transform().lossyScale();
-    if (body) {
-      ShapeDesc d = body->shape();
-      shape_.halfWidth = d.halfExtents.x;
-      shape_.halfLength = d.halfExtents.z;
-      shape_.boxCenterZ = body->center.z * scale.z;
-    }
-    double front = -1e9, rear = 1e9;
-    for (const Vec3& w : car->wheelPositions) front = std::max<double>(front, w.z * scale.z), rear = std::min<double>(rear, w.z * scale.z);
-    if (car->wheelPositions.empty()) front = 1.4, rear = -1.4;
-    shape_.rearAxleZ = rear;
-    shape_.wheelbase = std::max(0.5, front - rear);
-    shape_.maxCurvature = std::tan(steerLock(*car, kManoeuvreSpeed) * 0.85 * kDeg) / shape_.wheelbase;
-    checkerAcross_ = checkerAlong_ = 0;
-    if (parker_)
-      for (auto& p : parker_->CheckerPoints)
-        if (p) {
-          Vec3 l = car->transform().inverseTransformPoint(p->position());
-          checkerAcross_ = std::max<double>(checkerAcross_, std::fabs(l.x));
-          checkerAlong_ = std::max<double>(checkerAlong_, std::fabs(l.z));
-        }
+    adopt(*car);
   }
   if (now >= nextSample_) {
     Vec3 p = car->transform().position();
@@ -174,10 +161,189 @@ void Driver::frame() {
     Input::setCarControls({0, 0, 1});
     return;
   }
-  bool newTarget = !target_.valid || t.checkpoint != target_.checkpoint || t.name != target_.name;
-  target_ = t;
   activity_ = t.park ? "park " + car->gameObject().name() + " at " + t.name
                      : "take " + car->gameObject().name() + " through " + t.name;
+  driveToTarget(t, now);
+}
+
+void Driver::adopt(CarController& car) {
+  car_ = &car;
+  target_ = {};
+  route_.clear();
+  phase_ = Phase::Idle;
+  // The vehicle as a planner needs it, from its own body, wheels and steering.
+  Collider* body = bodyOf(car);
+  Vec3 scale = car.transform().lossyScale();
+  if (body) {
+    ShapeDesc d = body->shape();
+    shape_.halfWidth = d.halfExtents.x;
+    shape_.halfLength = d.halfExtents.z;
+    shape_.boxCenterZ = body->center.z * scale.z;
+  }
+  double front = -1e9, rear = 1e9;
+  for (const Vec3& w : car.wheelPositions) front = std::max<double>(front, w.z * scale.z), rear = std::min<double>(rear, w.z * scale.z);
+  if (car.wheelPositions.empty()) front = 1.4, rear = -1.4;
+  shape_.rearAxleZ = rear;
+  shape_.wheelbase = std::max(0.5, front - rear);
+  shape_.maxCurvature = std::tan(steerLock(car, kManoeuvreSpeed) * 0.85 * kDeg) / shape_.wheelbase;
+  checkerAcross_ = checkerAlong_ = 0;
+  for (auto& p : checkers_)
+    if (p) {
+      Vec3 l = car.transform().inverseTransformPoint(p->position());
+      checkerAcross_ = std::max<double>(checkerAcross_, std::fabs(l.x));
+      checkerAlong_ = std::max<double>(checkerAlong_, std::fabs(l.z));
+    }
+}
+
+void Driver::vehicleFrame() {
+  UiManager* ui = UiManager::instance.get();
+  if (!ui || !ui->hasResult()) {
+    // A body on the joystick whose parking target is on: the rider and animal levels.
+    for (Component* c : Engine::current().findObjectsOfType(*Types::of<ParkingPointCollider1>())) {
+      if (!c->isActiveAndEnabled()) continue;
+      BodyController* body = nullptr;
+      for (Transform* t = &c->transform(); t && !body; t = t->parent())
+        for (auto& k : t->gameObject().components())
+          if (auto* b = dynamic_cast<BodyController*>(k.get()); b && !body && b->isActiveAndEnabled()) body = b;
+      if (body) {
+        riderFrame(*body, *c);
+        return;
+      }
+    }
+  }
+  CarController* car = VehicleRegistry::active();
+  // A parking freezes the vehicle where it stands, on its spot.
+  bool driven = car_ && car_->driven();
+  if (wasDriven_ && !driven && car_ && checkersInside()) ++parkings_;
+  wasDriven_ = driven;
+  if (!car || !car->driven() || (ui && ui->hasResult())) {
+    activity_ = ui && ui->hasResult() ? "level over" : car ? "waiting for the vehicle" : "no vehicle";
+    release();
+    return;
+  }
+  double now = Time::time();
+  if (car != car_.get()) {
+    ++vehicleCount_;
+    parker_.reset();
+    checkers_.clear();
+    // The parking target that is on: its ray must end on the spot.
+    Component* target = nullptr;
+    for (Component* c : car->gameObject().getComponentsInChildren<Component>(true))
+      if (!target && c->enabled() &&
+          (dynamic_cast<ParkingPointCollider*>(c) || dynamic_cast<TruckParkingCollider*>(c) ||
+           dynamic_cast<ParkingPointCollider1*>(c)))
+        target = c;
+    if (target) checkers_.push_back(&target->transform());
+    adopt(*car);
+  }
+  if (now >= nextSample_) {
+    Vec3 p = car->transform().position();
+    trail_.push_back({now, {p.x, p.z}, car->speed(), vehicleCount_});
+    nextSample_ = now + 0.1;
+  }
+  if (Time::timeScale() == 0) return;  // paused or a panel up: nothing moves
+  Target t;
+  if (!vehicleTarget(car->transform().position(), t)) {
+    activity_ = "no spot";
+    Input::setCarControls({0, 0, 1});
+    return;
+  }
+  activity_ = "park " + car->gameObject().name() + " at " + t.name;
+  driveToTarget(t, now);
+}
+
+bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
+  // The spot its end position switched on: the nearest "ParkPoint" whose collider is in the world.
+  Collider* best = nullptr;
+  float bestDistance = 0;
+  for (GameObject* g : Engine::current().findAllWithTag("ParkPoint")) {
+    if (!g->activeInHierarchy()) continue;
+    for (Collider* c : g->getComponents<Collider>()) {
+      if (!c->inWorld()) continue;
+      float d = glm::length(c->worldCenter() - at);
+      if (!best || d < bestDistance) best = c, bestDistance = d;
+    }
+  }
+  if (!best) return false;
+  MapShape s = SceneMap::outline(*best);
+  t.area = s.box;
+  if (t.area.half.x > t.area.half.y) {
+    std::swap(t.area.half.x, t.area.half.y);
+    t.area.yaw += 90;
+  }
+  t.park = true;
+  t.name = s.name;
+  t.valid = true;
+  return true;
+}
+
+void Driver::riderFrame(BodyController& body, Component& target) {
+  double now = Time::time();
+  Vec3 at = body.transform().position();
+  if (&body != body_.get()) {
+    body_ = &body;
+    car_.reset();
+    ++vehicleCount_;
+    path_.clear();
+    nextPathTime_ = 0;
+  }
+  if (now >= nextSample_) {
+    trail_.push_back({now, {at.x, at.z}, 0, vehicleCount_});
+    nextSample_ = now + 0.1;
+  }
+  auto stick = [](float h, float v) {
+    Input::setAxis("Horizontal", h);
+    Input::setAxis("Vertical", v);
+  };
+  Target t;
+  if (Time::timeScale() == 0 || !vehicleTarget(at, t)) {
+    activity_ = Time::timeScale() == 0 ? "paused" : "no spot";
+    stick(0, 0);
+    return;
+  }
+  activity_ = "ride " + body.gameObject().name() + " to " + t.name;
+  // On the spot: stand still while the timed gauge fills.
+  Vec3 p = target.transform().position();
+  if (t.area.contains({p.x, p.z}, -0.25)) {
+    stick(0, 0);
+    return;
+  }
+  Vec3 goal = body.transform().position() + (Vec3(static_cast<float>(t.area.center.x), at.y, static_cast<float>(t.area.center.y)) - p);
+  if (now >= nextPathTime_) {
+    nextPathTime_ = now + 0.5;
+    auto& nav = Engine::current().service<Navigation>();
+    if (!nav.findPath(at, goal, path_)) path_ = {at, goal};
+    path_.erase(path_.begin());  // where it stands
+  }
+  // Corners reached are done with; the last one is the spot itself.
+  while (path_.size() > 1 && glm::length(Vec2(path_.front().x - at.x, path_.front().z - at.z)) < 0.8f) path_.erase(path_.begin());
+  Vec3 aim = path_.empty() ? goal : path_.front();
+  Camera* cam = body.mainCamera();
+  double camYaw = cam ? cam->transform().localEulerAngles().y : 0;
+  double want = std::atan2(aim.x - at.x, aim.z - at.z) / kDeg;
+  // The controller turns the body to the camera's yaw, plus a quarter turn per unit of sideways
+  // stick, and half a turn more for a stick pulled back.
+  double off = std::remainder(want - camYaw, 360.0);
+  float h, v;
+  if (std::fabs(off) <= 90) {
+    v = 1;
+    h = static_cast<float>(off / 90);
+  } else {
+    v = -1;
+    h = static_cast<float>(-std::remainder(off - 180, 360.0) / 90);
+  }
+  // Slower over the last stretch, so that the target stops inside the spot.
+  double left = glm::length(Vec2(static_cast<float>(t.area.center.x) - p.x, static_cast<float>(t.area.center.y) - p.z));
+  float scale = static_cast<float>(std::clamp(left / 3.0, 0.3, 1.0));
+  stick(h * scale, v * scale);
+  if (std::getenv("MP_DRIVER_DEBUG"))
+    std::fprintf(stderr, "t=%.2f at=(%.1f,%.1f) aim=(%.1f,%.1f) n=%zu want=%.0f cam=%.0f body=%.0f h=%.2f v=%.2f\n", now, at.x, at.z,
+                 aim.x, aim.z, path_.size(), want, camYaw, body.transform().eulerAngles().y, h * scale, v * scale);
+}
+
+void Driver::driveToTarget(const Target& t, double now) {
+  bool newTarget = !target_.valid || t.checkpoint != target_.checkpoint || t.name != target_.name;
+  target_ = t;
   if (newTarget) route_.clear();
   if (phase_ == Phase::Holding) {
     if (checkersInside()) {
@@ -200,6 +366,7 @@ void Driver::frame() {
   }
   follow(Time::deltaTime());
 }
+
 
 bool Driver::findTarget(Target& t) {
   int m, j;
@@ -372,9 +539,8 @@ void Driver::setRoute(std::vector<RoutePoint> route, bool passThrough) {
 }
 
 bool Driver::checkersInside() const {
-  Parker* parker = parker_.get();
-  if (!parker || !target_.park) return false;
-  for (auto& p : parker->CheckerPoints) {
+  if (checkers_.empty() || !target_.park) return false;
+  for (auto& p : checkers_) {
     if (!p) continue;
     Vec3 w = p->position();
     if (!target_.area.contains({w.x, w.z}, -0.05)) return false;

@@ -1,8 +1,11 @@
-// The built-in driver: an input source that plays mission mode as a player would. For the current
-// objective it finds the target (the parking spot among the objective's objects, or the next
-// checkpoint not yet crossed), plans a route round what blocks the way, and drives the active
-// player vehicle there with the on-screen car controls alone; it can also press the start button
-// of the mission statement. It writes no field and moves no object.
+// The built-in driver: an input source that plays as a player would. In mission mode, for the
+// current objective it finds the target (the parking spot among the objective's objects, or the
+// next checkpoint not yet crossed); in vehicle mode the spot tagged "ParkPoint" that the current
+// vehicle's end position switched on, to be reached with the vehicle's parking target (the point
+// its gauge looks down from). It plans a route round what blocks the way and drives the active
+// player vehicle there with the on-screen car controls alone, then holds it still until the gauge
+// is full; it can also press the start button of the mission statement. It writes no field and
+// moves no object.
 #pragma once
 
 #include "app/route_planner.h"
@@ -13,6 +16,8 @@
 
 namespace mp {
 
+class BodyController;
+class Component;
 class CarController;
 class Collider;
 class Parker;
@@ -48,6 +53,8 @@ class Driver {
   int routesPlanned() const { return plans_; }
   /// The route being driven now (empty between routes).
   const std::vector<RoutePoint>& route() const { return route_; }
+  /// Vehicles it held on their spot until they were taken from it (vehicle mode's parkings).
+  int parkings() const { return parkings_; }
   /// Routes it could not find.
   int routesFailed() const { return failedPlans_; }
 
@@ -63,6 +70,16 @@ class Driver {
 
   void release();
   bool findTarget(Target& t);
+  /// The vehicle mode's frame: the spot and the parking target of the driven vehicle.
+  void vehicleFrame();
+  /// Takes a new vehicle (or objective): its shape for the planner and the points that must end
+  /// on the spot.
+  void adopt(CarController& car);
+  /// Plans if needed and drives on towards target_, holding still once on it.
+  void driveToTarget(const Target& t, double now);
+  bool vehicleTarget(const Vec3& from, Target& t) const;
+  /// The rider and animal levels: the body on the joystick, along a path over the navigation mesh.
+  void riderFrame(BodyController& body, Component& target);
   void updateCrossings();
   bool planRoute();
   void setRoute(std::vector<RoutePoint> route, bool passThrough);
@@ -78,6 +95,9 @@ class Driver {
   // The objective being worked on.
   Ref<CarController> car_;
   Ref<Parker> parker_;
+  /// The points that must stand over the spot: the parking detector's checker points (mission
+  /// mode) or the parking target's ray point (vehicle mode).
+  std::vector<Ref<Transform>> checkers_;
   int mission_ = -1, objective_ = -1;
   std::vector<bool> crossed_;
   Target target_;
@@ -97,12 +117,18 @@ class Driver {
   std::vector<Vec2d> plannedObstacles_;
   double nextPlanTime_ = 0;
 
+  // The body on the joystick and the path it walks.
+  Ref<BodyController> body_;
+  std::vector<Vec3> path_;
+  double nextPathTime_ = 0;
+
   std::vector<Sample> trail_;
   int vehicleCount_ = 0;
   double nextSample_ = 0;
   std::string activity_;
-  int plans_ = 0, failedPlans_ = 0;
+  int plans_ = 0, failedPlans_ = 0, parkings_ = 0;
   bool reportedOffMap_ = false;  ///< the off-map warning was given for the current plight
+  bool wasDriven_ = false;
 };
 
 }  // namespace mp
