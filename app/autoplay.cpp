@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/system.h"
+#include "vehicle/parking_point_collider1.h"
 #include "vehicle/time_controller.h"
 #include "vehicle/ui_manager.h"
 
@@ -288,7 +289,9 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     r.simulated = engine.unscaledTime() - sim0;
     r.real = secondsSince(real0);
     r.routes = driver.routesPlanned() - routes0;
-    r.parked = driver.parkings() - parked0;
+    r.parked = driver.parkings() - parked0;  // vehicles; the bodies' timed targets say so themselves
+    for (Component* c : engine.findObjectsOfType(*Types::of<ParkingPointCollider1>(), true))
+      if (const FieldInfo* f = c->type().field("ParkedCheck"); f && f->get(c).asBool()) ++r.parked;
     progress(true);
     if (!options.mapsDir.empty()) {
       SceneMap map = SceneMap::capture(nullptr, 0);

@@ -25,8 +25,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace mp {
 
@@ -336,9 +334,6 @@ void Driver::riderFrame(BodyController& body, Component& target) {
   double left = glm::length(Vec2(static_cast<float>(t.area.center.x) - p.x, static_cast<float>(t.area.center.y) - p.z));
   float scale = static_cast<float>(std::clamp(left / 3.0, 0.3, 1.0));
   stick(h * scale, v * scale);
-  if (std::getenv("MP_DRIVER_DEBUG"))
-    std::fprintf(stderr, "t=%.2f at=(%.1f,%.1f) aim=(%.1f,%.1f) n=%zu want=%.0f cam=%.0f body=%.0f h=%.2f v=%.2f\n", now, at.x, at.z,
-                 aim.x, aim.z, path_.size(), want, camYaw, body.transform().eulerAngles().y, h * scale, v * scale);
 }
 
 void Driver::driveToTarget(const Target& t, double now) {

@@ -1,5 +1,6 @@
-// `motorpool autoplay` as a user runs it: every mission of "Day 1" won from a fresh store, the
-// same table for the same seed, plain answers for what cannot be played.
+// `motorpool autoplay` as a user runs it: every mission of "Day 1" won from a fresh store, vehicle
+// mode's car levels and its first rider level won, the same table for the same seed, plain answers
+// for what cannot be played.
 #include "common/run_process.h"
 #include "platform/progress_store.h"
 
@@ -65,12 +66,32 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
     ++levels;
     // Levels as the menu numbers them, from 1, in the table and the maps alike.
     EXPECT_EQ(row.rfind(std::to_string(levels) + " ", 0), 0u) << row;
-    EXPECT_TRUE(fs::exists(dir / "maps" / ("level_" + std::to_string(levels) + ".svg"))) << levels;
+    EXPECT_TRUE(fs::exists(dir / "maps" / ("mission_level_" + std::to_string(levels) + ".svg"))) << levels;
   }
   EXPECT_EQ(levels, 20) << "one mission per level button\n" << r.out;
   auto store = ProgressStore::open((dir / "data").string());
   EXPECT_EQ(store->getInt("UnlockedLevels", 0), levels);
   EXPECT_NE(r.out.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);
+}
+
+// The first half of vehicle mode (cars, jeep to tank hand-overs, the reverse bays) and level 11,
+// the horse on the joystick, each through the menu from a fresh store.
+TEST_F(Autoplay, WinsVehicleModesCarLevelsAndItsFirstRiderLevel) {
+  Outcome r = autoplay("--mode vehicle --levels 1-11 --data-dir " + (dir / "data").string() + " --maps " +
+                       (dir / "maps").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream rows(table(r.out));
+  std::string row;
+  int levels = 0;
+  while (std::getline(rows, row)) {
+    ++levels;
+    EXPECT_EQ(row.rfind(std::to_string(levels) + " ", 0), 0u) << row;
+    EXPECT_NE(row.find(" won "), std::string::npos) << row;
+    EXPECT_TRUE(fs::exists(dir / "maps" / ("vehicle_level_" + std::to_string(levels) + ".svg"))) << levels;
+  }
+  EXPECT_EQ(levels, 11) << r.out;
+  auto store = ProgressStore::open((dir / "data").string());
+  EXPECT_EQ(store->getInt("UnlockedLevels1", 0), 11);
 }
 
 TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
@@ -88,12 +109,13 @@ TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
     const char* says;
   };
   const Case cases[] = {
-      {"--mode vehicle", 2, "vehicle mode: not built yet"},
+      {"--mode vehicle --levels 21", 2, "vehicle mode has only 20 levels"},
+      {"--mode vehicle --levels 3", 2, "level 3 cannot be chosen in the menu"},
       {"--levels 4-5", 2, "level 4 cannot be chosen in the menu"},
       {"--levels 4-2", 2, "--levels takes A-B"},
       {"--levels 0", 2, "--levels takes A-B"},
       {"--levels 21", 2, "the menu has no level 21"},
-      {"--levels 1-1 --mode all", 0, "vehicle mode: not built yet"},
+      {"--levels 1-1 --mode all", 0, "vehicle mode\nlevel"},
   };
   for (const Case& c : cases) {
     Outcome r = autoplay(c.args);
