@@ -91,6 +91,18 @@ int CarController::wheelsOnGround() const {
   return n;
 }
 
+std::vector<CarController::WheelState> CarController::wheelStates() const {
+  std::vector<WheelState> out;
+  if (!proxy_ || !proxy_->vehicle) return out;
+  const btRaycastVehicle& veh = *proxy_->vehicle;
+  for (int i = 0; i < veh.getNumWheels() && static_cast<size_t>(i) < wheelPositions.size(); ++i) {
+    const btWheelInfo& w = veh.getWheelInfo(i);
+    Vec3 hub = wheelPositions[static_cast<size_t>(i)] - Vec3(0, static_cast<float>(w.m_raycastInfo.m_suspensionLength), 0);
+    out.push_back({hub, static_cast<float>(w.m_rotation), static_cast<float>(w.m_steering) * math::kRad2Deg});
+  }
+  return out;
+}
+
 void CarController::applyControls(float dt) {
   if (!proxy_ || !proxy_->vehicle) return;
   btRaycastVehicle& veh = *proxy_->vehicle;

@@ -55,6 +55,14 @@ class CarController : public Component {
   float steerAngle() const { return steer_; }
   /// Whether its wheels touch the ground (how many).
   int wheelsOnGround() const;
+  /// A wheel as the physics placed it after the last step, for drawing.
+  struct WheelState {
+    Vec3 position;  ///< the hub, in the object's local space: hung below its attachment point
+    float spin;     ///< how far it has rolled, radians (grows going forward)
+    float steer;    ///< steering angle, degrees, positive to the right
+  };
+  /// One per wheel, front pair first; empty while the car is not in the physics world.
+  std::vector<WheelState> wheelStates() const;
 
   void awake() override;
   void onDestroy() override;

@@ -1,6 +1,7 @@
 #include "app/window/scene_renderer.h"
 
 #include "app/window/ui_painter.h"
+#include "app/window/vehicle_look.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace mp {
 
@@ -285,8 +287,32 @@ void SceneRenderer::ensureTarget(Target& t, int w, int h, int samples, bool text
 
 void SceneRenderer::collect() {
   items_.clear();
+  auto push = [&](const Mat4& model, const Color& color, int mesh, bool sprite, bool shadows, int layer) {
+    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return;  // squashed flat: nothing to see
+    items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, shadows, layer});
+  };
+  // Vehicles first: their rough content parts give way to the full models.
+  std::unordered_set<const GameObject*> replaced;
   Engine::current().forEachObject([&](GameObject& g) {
     if (!g.activeInHierarchy()) return;
+    Transform* body = g.transform().find("Body");
+    if (!body || body->parent() != &g.transform()) return;
+    auto source = VehicleLook::describe(g);
+    if (!source) return;
+    for (Transform* t : g.transform().children())
+      if (VehicleLook::replaces(t->gameObject().name())) {
+        replaced.insert(&t->gameObject());
+        for (Transform* c : t->children())
+          if (VehicleLook::replaces(c->gameObject().name())) replaced.insert(&c->gameObject());
+      }
+    Renderer* r = body->gameObject().getComponent<Renderer>();
+    if (!body->gameObject().activeInHierarchy() || !r || !r->enabled()) return;
+    Mat4 root = g.transform().localToWorld();
+    for (const VehicleLook::Part& part : VehicleLook::build(*source))
+      push(root * part.local, part.color, part.mesh, false, r->castShadows, g.layer());
+  });
+  Engine::current().forEachObject([&](GameObject& g) {
+    if (!g.activeInHierarchy() || replaced.count(&g)) return;
     for (Renderer* r : g.getComponents<Renderer>()) {
       if (!r->enabled()) continue;
       int shape = std::clamp(static_cast<int>(r->shape), 0, 5);
@@ -296,9 +322,7 @@ void SceneRenderer::collect() {
       bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
       if (flat) size.y = 1;
       model = glm::scale(model, size);
-      if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) continue;  // squashed flat: nothing to see
-      items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat,
-                        g.layer()});
+      push(model, r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat, g.layer());
     }
   });
 }
