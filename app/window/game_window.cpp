@@ -414,6 +414,9 @@ bool GameWindow::pollEvents() {
           break;
         }
         if (io.WantCaptureKeyboard) break;
+        // C switches between the scene's chase camera and the parking camera over the car; the
+        // game hears the key as well.
+        if (e.key.keysym.scancode == SDL_SCANCODE_C) m.renderer->setTopDown(!m.renderer->topDown());
         std::string k = keyName(e.key.keysym.scancode);
         if (k.empty() || m.held.count(k)) break;
         m.held.insert(k);

@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "platform/vehicle_registry.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -384,13 +385,31 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   glBindVertexArray(0);
 }
 
-void SceneRenderer::shadowPass(const Camera& cam, float aspect) {
+SceneRenderer::View SceneRenderer::viewOf(const Camera& cam, float aspect, bool topDown) const {
+  CarController* car = VehicleRegistry::activePlayer.get();
+  if (topDown && car && car->gameObject().activeInHierarchy()) {
+    // High enough over the car to see the bay around it, however long the car.
+    const Transform& t = car->transform();
+    float lo = 0, hi = 0;
+    for (const Vec3& w : car->wheelPositions) lo = std::min(lo, w.z), hi = std::max(hi, w.z);
+    float height = 14.0f + 2.5f * (hi - lo);
+    Vec3 at = t.position(), nose = t.forward();
+    nose.y = 0;
+    nose = glm::length(nose) > 1e-4f ? glm::normalize(nose) : math::kForward;
+    Mat4 view = glm::lookAtLH(at + Vec3(0, height, 0), at, nose);
+    Mat4 proj = glm::perspectiveLH_NO(50 * math::kDeg2Rad, aspect, 0.5f, height + 200.0f);
+    return {proj * view, at, height};
+  }
   // The shadow map covers the ground in front of the camera: the part of the view a player sees.
-  (void)aspect;
   Vec3 p = cam.transform().position(), f = cam.transform().forward();
   float reach = cam.orthographic ? cam.orthographicSize * 1.5f : 45.0f;
   Vec3 centre = cam.orthographic ? p : p + f * (reach * 0.6f);
-  float half = cam.orthographic ? reach : reach;
+  return {cam.projectionMatrix(aspect) * cam.viewMatrix(), centre, reach};
+}
+
+void SceneRenderer::shadowPass(const View& v, int cullingMask) {
+  float half = v.shadowReach;
+  Vec3 centre = v.shadowCentre;
   Mat4 view = glm::lookAtLH(centre - lightDir_ * 150.0f, centre, std::abs(lightDir_.y) > 0.99f ? math::kForward : math::kUp);
   Mat4 proj = glm::orthoLH_NO(-half, half, -half, half, 1.0f, 400.0f);
   lightViewProj_ = proj * view;
@@ -400,15 +419,17 @@ void SceneRenderer::shadowPass(const Camera& cam, float aspect) {
   glUseProgram(depthProgram_);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2, 4);
-  drawItems(lightViewProj_, cam.cullingMask, true);
+  drawItems(lightViewProj_, cullingMask, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows) {
+void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen) {
   float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-  if (shadows) shadowPass(cam, aspect);
+  // Render-texture cameras (the minimap) keep their own view.
+  View v = viewOf(cam, aspect, screen && topDown_);
+  if (shadows) shadowPass(v, cam.cullingMask);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
   glViewport(0, 0, w, h);
   glClearColor(cam.background.r, cam.background.g, cam.background.b, 1);
@@ -420,8 +441,7 @@ void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows) 
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glUniform1i(uShadowMap_, 0);
-  Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
-  drawItems(viewProj, cam.cullingMask, false);
+  drawItems(v.viewProj, cam.cullingMask, false);
 }
 
 void SceneRenderer::draw(int width, int height) {
@@ -450,7 +470,7 @@ void SceneRenderer::draw(int width, int height) {
     Target& t = textures_[c->targetTexture];
     ensureTarget(t, tw, th, 0, true);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    renderCamera(*c, tw, th, false);
+    renderCamera(*c, tw, th, false, false);
   }
 
   if (!screen) {
@@ -472,7 +492,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   unsigned drawTo = q.msaa > 0 ? msaa_.fbo : resolved_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
-  renderCamera(*screen, sw, sh, q.shadows);
+  renderCamera(*screen, sw, sh, q.shadows, true);
   if (q.msaa > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.fbo);

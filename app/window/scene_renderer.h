@@ -26,6 +26,10 @@ class SceneRenderer {
   void draw(int width, int height);
   /// The GL texture a camera drew into under that name this frame; 0 when there is none.
   unsigned textureFor(const std::string& name) const;
+  /// The parking camera: the screen drawn from straight above the player's vehicle, its nose up the
+  /// screen, in place of the scene's own camera (while there is a player vehicle).
+  void setTopDown(bool on) { topDown_ = on; }
+  bool topDown() const { return topDown_; }
   /// Objects drawn in the last screen pass (for the inspector and the benchmark).
   size_t lastDrawn() const { return lastDrawn_; }
 
@@ -50,8 +54,15 @@ class SceneRenderer {
   };
 
   void collect();
-  void renderCamera(const Camera& cam, int w, int h, bool shadows);
-  void shadowPass(const Camera& cam, float aspect);
+  /// Where a pass looks from; the scene camera's own view unless the parking camera replaces it.
+  struct View {
+    Mat4 viewProj;
+    Vec3 shadowCentre;
+    float shadowReach;
+  };
+  View viewOf(const Camera& cam, float aspect, bool topDown) const;
+  void renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen);
+  void shadowPass(const View& v, int cullingMask);
   void drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly);
   static void ensureTarget(Target& t, int w, int h, int samples, bool texture);
   static void freeTarget(Target& t);
@@ -69,6 +80,7 @@ class SceneRenderer {
   Vec3 lightDir_;
   std::map<std::string, Target> textures_;
   size_t lastDrawn_ = 0;
+  bool topDown_ = false;
 };
 
 }  // namespace mp

@@ -1,6 +1,7 @@
 #include "app/window/ui_painter.h"
 
 #include "app/window/scene_renderer.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -163,10 +164,69 @@ struct Painter {
     }
   }
 
+  /// A padlock over a locked level's button: shackle, body and keyhole, sized to the cover.
+  void padlock(const GameObject& g) {
+    ScreenRect r = UI::rectOf(g);
+    if (r.w <= 0 || r.h <= 0) return;
+    ImVec2 p0 = topLeft(r);
+    float s = std::min(r.w, r.h) * 0.5f;
+    ImVec2 c{p0.x + r.w / 2, p0.y + r.h / 2 + s * 0.12f};
+    ImU32 gold = IM_COL32(214, 178, 92, 255), shadow = IM_COL32(0, 0, 0, 140), hole = IM_COL32(40, 32, 20, 255);
+    float bw = s * 0.8f, bh = s * 0.6f, thick = std::max(2.0f, s * 0.12f);
+    ImVec2 b0{c.x - bw / 2, c.y - bh * 0.2f}, b1{c.x + bw / 2, c.y + bh * 0.8f};
+    // The shackle: an arch standing on the body.
+    float ar = bw * 0.32f;
+    ImVec2 ac{c.x, b0.y - ar * 0.35f};
+    for (int pass = 0; pass < 2; ++pass) {
+      ImVec2 off = pass == 0 ? ImVec2(s * 0.03f, s * 0.03f) : ImVec2(0, 0);
+      ImU32 col = pass == 0 ? shadow : gold;
+      dl.PathArcTo({ac.x + off.x, ac.y + off.y}, ar, math::kPi, 2 * math::kPi, 16);
+      dl.PathStroke(col, 0, thick);
+      for (float side : {-1.0f, 1.0f})
+        dl.AddLine({ac.x + side * ar + off.x, ac.y + off.y}, {ac.x + side * ar + off.x, b0.y + off.y + thick}, col, thick);
+      dl.AddRectFilled({b0.x + off.x, b0.y + off.y}, {b1.x + off.x, b1.y + off.y}, col, s * 0.08f);
+    }
+    dl.AddCircleFilled({c.x, b0.y + bh * 0.38f}, bh * 0.13f, hole);
+    dl.AddTriangleFilled({c.x, b0.y + bh * 0.4f}, {c.x - bh * 0.09f, b0.y + bh * 0.72f}, {c.x + bh * 0.09f, b0.y + bh * 0.72f}, hole);
+  }
+
+  /// The cover over a locked level: drawn as a padlock, which says more than its caption.
+  static bool isLockCover(const GameObject& g) { return g.name() == "Lock" && g.getComponent<Image>(); }
+  static bool isLockCaption(const GameObject& g) {
+    const Transform* p = g.transform().parent();
+    return p && isLockCover(p->gameObject()) && g.getComponent<Label>() && g.getComponent<Label>()->text == "LOCKED";
+  }
+
+  /// A graphics preset button whose preset is the quality level in force (levels between the
+  /// presets count as the one below them).
+  static bool isChosenPreset(const GameObject& g) {
+    auto* b = g.getComponent<Button>();
+    if (!b || b->onClick.size() != 1) return false;
+    const std::string& op = b->onClick.front().operation;
+    int level = Quality::level();
+    int preset = level >= 5 ? 5 : level >= 2 ? 2 : 0;
+    return (op == "GraphicsLow" && preset == 0) || (op == "GraphicsMedium" && preset == 2) ||
+           (op == "GraphicsHigh" && preset == 5);
+  }
+
   void element(const GameObject& g) {
+    if (isLockCaption(g)) return;
     for (auto& c : g.components()) {
       if (!c->enabled()) continue;
       if (auto* img = dynamic_cast<const Image*>(c.get())) image(g, *img);
+    }
+    if (isLockCover(g)) padlock(g);
+    if (isChosenPreset(g)) {
+      // The preset in force wears a bright frame and a tick in its corner.
+      ScreenRect r = UI::rectOf(g);
+      ImVec2 p0 = topLeft(r), p1 = bottomRight(r);
+      float t = std::max(3.0f, r.h * 0.06f);
+      dl.AddRect({p0.x - t / 2, p0.y - t / 2}, {p1.x + t / 2, p1.y + t / 2}, IM_COL32(250, 200, 60, 255), t, 0, t);
+      float k = r.h * 0.32f;
+      ImVec2 c{p1.x - k * 0.7f, p0.y + k * 0.7f};
+      dl.AddCircleFilled(c, k * 0.55f, IM_COL32(250, 200, 60, 255));
+      dl.AddLine({c.x - k * 0.28f, c.y}, {c.x - k * 0.06f, c.y + k * 0.24f}, IM_COL32(30, 40, 20, 255), k * 0.12f);
+      dl.AddLine({c.x - k * 0.06f, c.y + k * 0.24f}, {c.x + k * 0.3f, c.y - k * 0.22f}, IM_COL32(30, 40, 20, 255), k * 0.12f);
     }
     // A button without an image of its own still shows where it is when the pointer is over it.
     if (auto* b = g.getComponent<Button>(); b && !g.getComponent<Image>() && hovered == &g) {
