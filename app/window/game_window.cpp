@@ -4,12 +4,15 @@
 #include "app/window/debug_painter.h"
 #include "platform/camera.h"
 #include "app/window/inspector.h"
+#include "app/window/menu_keys.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/ui_painter.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "platform/car_controller.h"
+#include "platform/vehicle_registry.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -148,6 +151,8 @@ struct GameWindow::Impl {
   long sliderIndex = -1;
   Handle joystick;
   Vec2 joyAxes{0};
+  bool reversing = false;  ///< the brake held at a standstill has turned into reverse
+  MenuKeys menuKeys;
   double frameMs = 0;
   std::chrono::steady_clock::time_point lastFrame{};
 
@@ -184,16 +189,37 @@ struct GameWindow::Impl {
       next.throttle = std::clamp(padThrottle + static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
       next.steer = std::clamp(padSteer + static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
       next.brake = held.count("Space") ? 1.0f : padBrake;
+      // The brake held at a standstill backs the car up, as driving games do; it stays reverse
+      // until the brake is let go.
+      CarController* carNow = VehicleRegistry::activePlayer.get();
+      bool braking = next.brake > 0 && next.throttle == 0;
+      if (!braking || !carNow) reversing = false;
+      else if (std::fabs(carNow->speed()) < 0.5f) reversing = true;
+      if (reversing) next.throttle = -1, next.brake = 0;
       h = next.steer, v = next.throttle;
     } else if (shownJoystick()) {
       // The joystick on screen and no car controls: the keys push the stick.
       h = std::clamp(static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
       v = std::clamp(static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
     }
+    if (next.brake == 0) reversing = false;
     if (HandleTable::lookup(joystick)) h = joyAxes.x, v = joyAxes.y;
     if (!(next == car)) feed->car(car = next);
     if (h != axisH) feed->axis("Horizontal", axisH = h);
     if (v != axisV) feed->axis("Vertical", axisV = v);
+  }
+
+  /// Whether a car can be driven now (the keys then steer, not the menu focus).
+  bool drivable() const {
+    CarController* c = VehicleRegistry::activePlayer.get();
+    return c && c->driven();
+  }
+
+  /// A click at the middle of a control, through the same path as the mouse's.
+  void clickOn(GameObject& g) {
+    Vec2 p = UI::rectOf(g).center();
+    feed->pointer(p);
+    feed->click(p);
   }
 
   void dragJoystick(Vec2 p) {
@@ -256,6 +282,7 @@ struct GameWindow::Impl {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     pointer.pressed = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
+    pointer.focused = menuKeys.focused();
     if (inspector.debugDraw)
       if (const Camera* cam = DebugPainter::screenCamera())
         DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
@@ -421,7 +448,17 @@ bool GameWindow::pollEvents() {
         if (k.empty() || m.held.count(k)) break;
         m.held.insert(k);
         m.feed->keyDown(k);
-        if (k == "Escape") m.feed->pause();
+        if (k == "Escape" && !m.feed->pause())
+          if (Button* back = MenuKeys::backButton()) m.clickOn(back->gameObject());
+        // Menus by keyboard: only where no car controls or joystick take the arrows.
+        if (!m.marker.shown(*m.engine) || !m.drivable()) {
+          bool shift = m.held.count("LeftShift") || m.held.count("RightShift");
+          if (k == "Tab") m.menuKeys.move(shift ? -1 : 1);
+          if (!shownJoystick() && (k == "DownArrow" || k == "RightArrow")) m.menuKeys.move(1);
+          if (!shownJoystick() && (k == "UpArrow" || k == "LeftArrow")) m.menuKeys.move(-1);
+          if (k == "Return")
+            if (GameObject* f = m.menuKeys.focused()) m.clickOn(*f);
+        }
         break;
       }
       case SDL_KEYUP: {

@@ -216,6 +216,12 @@ struct Painter {
       if (auto* img = dynamic_cast<const Image*>(c.get())) image(g, *img);
     }
     if (isLockCover(g)) padlock(g);
+    if (pointer.focused == &g) {
+      ScreenRect r = UI::rectOf(g);
+      ImVec2 p0 = topLeft(r), p1 = bottomRight(r);
+      float t = std::max(3.0f, std::min(r.w, r.h) * 0.05f);
+      dl.AddRect({p0.x - t, p0.y - t}, {p1.x + t, p1.y + t}, IM_COL32(255, 255, 255, 235), t, 0, t);
+    }
     if (isChosenPreset(g)) {
       // The preset in force wears a bright frame and a tick in its corner.
       ScreenRect r = UI::rectOf(g);

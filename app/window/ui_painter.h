@@ -20,6 +20,7 @@ struct PointerLook {
   Vec2 position{-1, -1};  ///< UI pixels, y up
   bool held = false;
   const GameObject* pressed = nullptr;  ///< the button, toggle or slider the press began on
+  const GameObject* focused = nullptr;  ///< the button the keyboard's focus is on
 };
 
 class UiPainter {
