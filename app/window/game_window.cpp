@@ -3,6 +3,7 @@
 #include "app/recording.h"
 #include "app/window/debug_painter.h"
 #include "platform/camera.h"
+#include "app/window/gamepad.h"
 #include "app/window/inspector.h"
 #include "app/window/menu_keys.h"
 #include "app/window/scene_renderer.h"
@@ -10,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/progress_store.h"
 #include "platform/ui.h"
 #include "platform/car_controller.h"
 #include "platform/vehicle_registry.h"
@@ -153,6 +155,7 @@ struct GameWindow::Impl {
   Vec2 joyAxes{0};
   bool reversing = false;  ///< the brake held at a standstill has turned into reverse
   MenuKeys menuKeys;
+  Gamepads pads;
   double frameMs = 0;
   std::chrono::steady_clock::time_point lastFrame{};
 
@@ -171,6 +174,7 @@ struct GameWindow::Impl {
     auto on = [&](const char* a, const char* b) { return held.count(a) || held.count(b); };
     CarControls next;
     float h = 0, v = 0;
+    PadDrive pad = pads.connected() ? padDrive(pads.read(), Prefs::getFloat("SteerSenstivity", 1.0f)) : PadDrive{};
     if (marker.shown(*engine)) {
       float padThrottle = 0, padSteer = 0, padBrake = 0;
       // A mouse held on a pad works like a finger on the phone's pad (keys then add to it).
@@ -186,9 +190,11 @@ struct GameWindow::Impl {
             case ControlsMarker::Pad::Brake: padBrake = 1; break;
           }
         }
-      next.throttle = std::clamp(padThrottle + static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
-      next.steer = std::clamp(padSteer + static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
-      next.brake = held.count("Space") ? 1.0f : padBrake;
+      next.throttle = std::clamp(padThrottle + pad.car.throttle + static_cast<float>(on("W", "UpArrow")) -
+                                     static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
+      next.steer = std::clamp(padSteer + pad.car.steer + static_cast<float>(on("D", "RightArrow")) -
+                                  static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
+      next.brake = held.count("Space") ? 1.0f : std::max(padBrake, pad.car.brake);
       // The brake held at a standstill backs the car up, as driving games do; it stays reverse
       // until the brake is let go.
       CarController* carNow = VehicleRegistry::activePlayer.get();
@@ -199,8 +205,8 @@ struct GameWindow::Impl {
       h = next.steer, v = next.throttle;
     } else if (shownJoystick()) {
       // The joystick on screen and no car controls: the keys push the stick.
-      h = std::clamp(static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
-      v = std::clamp(static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
+      h = std::clamp(pad.stick.x + static_cast<float>(on("D", "RightArrow")) - static_cast<float>(on("A", "LeftArrow")), -1.0f, 1.0f);
+      v = std::clamp(pad.stick.y + static_cast<float>(on("W", "UpArrow")) - static_cast<float>(on("S", "DownArrow")), -1.0f, 1.0f);
     }
     if (next.brake == 0) reversing = false;
     if (HandleTable::lookup(joystick)) h = joyAxes.x, v = joyAxes.y;
@@ -213,6 +219,23 @@ struct GameWindow::Impl {
   bool drivable() const {
     CarController* c = VehicleRegistry::activePlayer.get();
     return c && c->driven();
+  }
+
+  /// Escape, or the pad's Start or B: the pause button when one shows, else resume or go back.
+  void goBack(bool pauseFirst) {
+    if (pauseFirst && feed->pause()) return;
+    if (Button* back = MenuKeys::backButton()) clickOn(back->gameObject());
+  }
+  /// Moves the menu focus, unless the keys drive a car or push a joystick now.
+  void moveFocus(int step, bool arrows) {
+    if (marker.shown(*engine) && drivable()) return;
+    if (arrows && shownJoystick()) return;
+    menuKeys.move(step);
+  }
+  void pressFocused() {
+    if (marker.shown(*engine) && drivable()) return;
+    if (!menuKeys.focused()) menuKeys.move(1);
+    if (GameObject* f = menuKeys.focused()) clickOn(*f);
   }
 
   /// A click at the middle of a control, through the same path as the mouse's.
@@ -388,6 +411,7 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
   ImGui_ImplSDL2_InitForOpenGL(m.window, m.gl);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   m.renderer = std::make_unique<SceneRenderer>();
+  m.pads.start();  // no pad support is no reason not to play either
 
   // No sound is no reason not to play.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -448,17 +472,12 @@ bool GameWindow::pollEvents() {
         if (k.empty() || m.held.count(k)) break;
         m.held.insert(k);
         m.feed->keyDown(k);
-        if (k == "Escape" && !m.feed->pause())
-          if (Button* back = MenuKeys::backButton()) m.clickOn(back->gameObject());
+        if (k == "Escape") m.goBack(true);
         // Menus by keyboard: only where no car controls or joystick take the arrows.
-        if (!m.marker.shown(*m.engine) || !m.drivable()) {
-          bool shift = m.held.count("LeftShift") || m.held.count("RightShift");
-          if (k == "Tab") m.menuKeys.move(shift ? -1 : 1);
-          if (!shownJoystick() && (k == "DownArrow" || k == "RightArrow")) m.menuKeys.move(1);
-          if (!shownJoystick() && (k == "UpArrow" || k == "LeftArrow")) m.menuKeys.move(-1);
-          if (k == "Return")
-            if (GameObject* f = m.menuKeys.focused()) m.clickOn(*f);
-        }
+        if (k == "Tab") m.moveFocus(m.held.count("LeftShift") || m.held.count("RightShift") ? -1 : 1, false);
+        if (k == "DownArrow" || k == "RightArrow") m.moveFocus(1, true);
+        if (k == "UpArrow" || k == "LeftArrow") m.moveFocus(-1, true);
+        if (k == "Return") m.pressFocused();
         break;
       }
       case SDL_KEYUP: {
@@ -466,6 +485,22 @@ bool GameWindow::pollEvents() {
         if (m.held.erase(k)) m.feed->keyUp(k);
         break;
       }
+      case SDL_CONTROLLERDEVICEADDED: m.pads.added(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED: m.pads.removed(e.cdevice.which); break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.which != m.pads.instanceId()) break;
+        switch (e.cbutton.button) {
+          case SDL_CONTROLLER_BUTTON_START: m.goBack(true); break;
+          case SDL_CONTROLLER_BUTTON_B: m.goBack(false); break;
+          case SDL_CONTROLLER_BUTTON_A: m.pressFocused(); break;
+          case SDL_CONTROLLER_BUTTON_Y: m.renderer->setTopDown(!m.renderer->topDown()); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: m.moveFocus(1, true); break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT: m.moveFocus(-1, true); break;
+          default: break;
+        }
+        break;
       case SDL_MOUSEMOTION: {
         Vec2 p = m.toUi(e.motion.x, e.motion.y);
         m.pointer.position = io.WantCaptureMouse ? Vec2(-1, -1) : p;
