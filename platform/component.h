@@ -92,7 +92,6 @@ class Component : public Entity {
  private:
   friend class Engine;
   friend class GameObject;
-  friend class ContentBuilder;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
@@ -100,7 +99,6 @@ class Component : public Entity {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyQueued_ = false;
-  bool inLists_ = false;
   int32_t listSlot_[4] = {-1, -1, -1, -1};
 };
 

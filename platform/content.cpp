@@ -175,7 +175,7 @@ class ContentBuilder {
       }
     }
     if (o.contains("active")) {
-      if (o["active"].is_boolean()) g.activeSelf_ = o["active"].get<bool>();
+      if (o["active"].is_boolean()) Engine::setUnwokenActive(g, o["active"].get<bool>());
       else fail(path, "'active' must be true or false");
     }
     Vec3 v;
@@ -218,10 +218,7 @@ class ContentBuilder {
         if (terr.empty()) fail(path, "unknown template '" + tname + "'");
         return nullptr;
       }
-      GameObject* g = engine_.copyInto(*t, parent, parent ? nullptr : &scene_);
-      if (!parent) {
-        // copyInto puts a root copy into the scene already.
-      }
+      GameObject* g = engine_.copyInto(*t, parent, &scene_);
       g->setName(name);
       readCommon(o, *g, path);
       for (auto& [k, v] : o.items()) {
@@ -246,13 +243,7 @@ class ContentBuilder {
       for (const char* key : kKeys) known = known || k == key;
       if (!known) fail(path, "unknown key '" + k + "'");
     }
-    GameObject* g = engine_.newObject(name, parent ? nullptr : &scene_);
-    if (parent) {
-      g->scene_ = &scene_;
-      g->transform_.parent_ = parent;
-      parent->children_.push_back(&g->transform_);
-    }
-    g->isTemplate_ = scene_.templates_;
+    GameObject* g = engine_.newObject(name, parent, &scene_);
     readCommon(o, *g, path);
     if (o.contains("components")) {
       if (!o["components"].is_array()) {
@@ -277,7 +268,7 @@ class ContentBuilder {
             if (k != "type" && k != "enabled" && k != "fields") fail(path, tname + ": unknown key '" + k + "'");
           Component* comp = g->addComponent(*t);
           if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean()) comp->enabled_ = c["enabled"].get<bool>();
+            if (c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
             else fail(path, tname + ": 'enabled' must be true or false");
           }
           if (c.contains("fields")) {
@@ -290,7 +281,7 @@ class ContentBuilder {
     if (o.contains("children")) {
       if (!o["children"].is_array()) fail(path, "'children' must be a list");
       else
-        for (auto& ch : o["children"]) buildObject(ch, &g->transform_, path);
+        for (auto& ch : o["children"]) buildObject(ch, &g->transform(), path);
     }
     return g;
   }
@@ -528,7 +519,7 @@ class ContentBuilder {
     }
     if (field == "enabled") {
       if (!o.value->is_boolean()) fail(o.objectPath, "override '" + o.key + "': expected true or false");
-      else c->enabled_ = o.value->get<bool>();
+      else c->setEnabled(o.value->get<bool>());
       return;
     }
     const FieldInfo* f = ti->field(field);
@@ -672,13 +663,13 @@ GameObject* ContentLibrary::loadTemplate(Engine& engine, const std::string& name
     return nullptr;
   }
   loadingTemplates_.push_back(name);
-  ContentBuilder b(engine, *this, path, *engine.templateScene_);
+  ContentBuilder b(engine, *this, path, engine.templateScene());
   json list = json::array({j["object"]});
   b.buildRoots(list);
   if (b.errors.empty()) b.setFields();
   loadingTemplates_.pop_back();
   if (!b.errors.empty() || b.roots.empty()) {
-    for (GameObject* r : b.roots) engine.destroyNow(r);
+    for (GameObject* r : b.roots) engine.discard(r);
     errors.insert(errors.end(), b.errors.begin(), b.errors.end());
     return nullptr;
   }
@@ -721,11 +712,10 @@ std::vector<std::string> ContentLibrary::checkAll(Engine& engine) {
   all = buildFaults_;
   if (order_.empty() && buildFaults_.empty()) all.push_back(dir_ + "/build.json: no scenes in the build list");
   for (auto& name : order_) {
-    Scene scratch;
-    scratch.name_ = name;
+    Scene scratch(name);
     auto errs = buildScene(engine, name, scratch);
     all.insert(all.end(), errs.begin(), errs.end());
-    for (GameObject* r : std::vector<GameObject*>(scratch.roots_)) engine.destroyNow(r);
+    for (GameObject* r : std::vector<GameObject*>(scratch.roots())) engine.discard(r);
   }
   for (auto& t : templateNames()) {
     std::vector<std::string> errs;

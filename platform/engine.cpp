@@ -134,7 +134,7 @@ void Engine::frame(double unscaledDt) {
   if (pendingLoad_) {
     std::string name = *pendingLoad_;
     pendingLoad_.reset();
-    auto errors = loadNow(name);
+    auto errors = performLoad(name);
     for (auto& e : errors) Log::error(e);
     frameLoadErrors_.insert(frameLoadErrors_.end(), errors.begin(), errors.end());
   }
@@ -421,18 +421,23 @@ Scene* Engine::sceneForNew() const {
   return survivors_.get();
 }
 
-GameObject* Engine::newObject(std::string name, Scene* scene) {
-  auto o = std::make_unique<GameObject>(std::move(name), scene);
+GameObject* Engine::newObject(std::string name, Transform* parent, Scene* scene) {
+  auto o = std::make_unique<GameObject>(std::move(name), nullptr);
   GameObject* raw = o.get();
   objectIndex_[raw] = objects_.size();
   objects_.push_back(std::move(o));
-  if (scene) scene->roots_.push_back(raw);
-  if (scene && scene->templates_) raw->isTemplate_ = true;
+  raw->transform_.attach(parent, scene);
+  raw->isTemplate_ = raw->scene_ && raw->scene_->templates_;
   return raw;
 }
 
+void Engine::setUnwokenActive(GameObject& o, bool on) {
+  MP_EXPECTS(!o.activeInHierarchy_, "the active flag of a woken object is set through setActive()");
+  o.activeSelf_ = on;
+}
+
 GameObject* Engine::createObject(std::string name, Scene* scene) {
-  GameObject* o = newObject(std::move(name), scene ? scene : sceneForNew());
+  GameObject* o = newObject(std::move(name), nullptr, scene ? scene : sceneForNew());
   wakeTree(*o);
   return o;
 }
@@ -440,13 +445,7 @@ GameObject* Engine::createObject(std::string name, Scene* scene) {
 GameObject* Engine::copyTree(const GameObject& src, Transform* parent, Scene* scene,
                              std::unordered_map<uint32_t, Handle>& map,
                              std::vector<std::pair<Component*, const Component*>>& pairs) {
-  GameObject* o = newObject(src.name_, parent ? nullptr : scene);
-  o->isTemplate_ = scene && scene->templates_;
-  o->scene_ = parent ? parent->owner_.scene_ : scene;
-  if (parent) {
-    o->transform_.parent_ = parent;
-    parent->children_.push_back(&o->transform_);
-  }
+  GameObject* o = newObject(src.name_, parent, scene);
   o->tag_ = src.tag_;
   o->layer_ = src.layer_;
   o->activeSelf_ = src.activeSelf_;
@@ -588,15 +587,7 @@ void Engine::destroyNow(GameObject* o) {
   }
   // A callback may have destroyed part of the subtree already (it was only queued) or moved it.
   if (!HandleTable::lookup(o->handle())) return;
-  Transform& t = o->transform_;
-  if (t.parent_) {
-    auto& sib = t.parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
-    t.parent_ = nullptr;
-  } else if (o->scene_) {
-    auto& roots = o->scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), o), roots.end());
-  }
+  o->transform_.attach(nullptr, nullptr);
   // Free bottom-up.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     GameObject* g = *it;
@@ -617,14 +608,7 @@ void Engine::keepAcrossLoads(GameObject* object) {
   if (!object) return;
   GameObject* root = &object->transform_.root()->owner_;
   if (root->scene_ == survivors_.get() || !root->scene_ || root->scene_->templates_) return;
-  auto& roots = root->scene_->roots_;
-  roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-  survivors_->roots_.push_back(root);
-  std::function<void(GameObject&)> move = [&](GameObject& g) {
-    g.scene_ = survivors_.get();
-    for (Transform* t : g.transform_.children_) move(t->owner_);
-  };
-  move(*root);
+  root->transform_.attach(nullptr, survivors_.get());
 }
 
 GameObject* Engine::loadTemplate(const std::string& name) {
@@ -644,6 +628,11 @@ std::vector<GameObject*> Engine::allRoots() const {
 }
 
 void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
+  struct Walking {
+    int& n;
+    explicit Walking(int& c) : n(c) { ++n; }
+    ~Walking() { --n; }
+  } walking(treeWalks_);
   std::function<void(GameObject&)> walk = [&](GameObject& g) {
     fn(g);
     for (Transform* t : g.transform_.children_) walk(t->owner_);
@@ -756,14 +745,17 @@ void Engine::unloadScenes() {
 }
 
 std::vector<std::string> Engine::loadNow(const std::string& name) {
+  MP_EXPECTS(!inFrame_, "loadNow() was called inside a frame; game code asks with Scenes::load(), done at step 9");
+  return performLoad(name);
+}
+
+std::vector<std::string> Engine::performLoad(const std::string& name) {
   int index = buildIndexOf(name);
   if (index < 0) return {"scene '" + name + "' is not in the build list"};
   pendingLoad_.reset();
   // Parse and check the new scene into a holding scene first, so that bad content leaves the
   // running game as it was.
-  auto scene = std::make_unique<Scene>();
-  scene->name_ = name;
-  scene->buildIndex_ = index;
+  auto scene = std::make_unique<Scene>(name, index);
   std::vector<std::string> errors = content_->buildScene(*this, name, *scene);
   if (!errors.empty()) {
     for (GameObject* r : std::vector<GameObject*>(scene->roots_)) destroyNow(r);

@@ -46,6 +46,8 @@ class Engine;
 /// One loaded scene (or the scene of surviving objects).
 class Scene {
  public:
+  Scene() = default;
+  explicit Scene(std::string name, int buildIndex = -1) : name_(std::move(name)), buildIndex_(buildIndex) {}
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
   const std::vector<GameObject*>& roots() const { return roots_; }
@@ -55,8 +57,6 @@ class Scene {
   friend class Engine;
   friend class Transform;
   friend class GameObject;
-  friend class ContentBuilder;
-  friend class ContentLibrary;
   std::string name_;
   int buildIndex_ = -1;
   bool survivors_ = false;
@@ -136,8 +136,10 @@ class Engine {
   /// Asks for a scene load; it happens at the end of this frame (step 9). False for an unknown scene.
   bool requestLoad(const std::string& name);
   bool requestLoad(int buildIndex);
-  /// Loads at once (outside a frame): old scenes go, the new one is created and woken. Returns the
-  /// content errors, empty on success; on error nothing of the new scene is kept.
+  /// Loads at once: old scenes go, the new one is created and woken. Returns the content errors,
+  /// empty on success; on error nothing of the new scene is kept. Only between frames (a front end
+  /// or a test); from inside a frame, where callers still hold the old scene's objects, ask with
+  /// requestLoad() (checked in debug builds).
   std::vector<std::string> loadNow(const std::string& name);
   Scene* activeScene() const { return active_; }
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
@@ -166,7 +168,11 @@ class Engine {
   /// Roots of every loaded scene then of surviving objects, in order.
   std::vector<GameObject*> allRoots() const;
   /// Calls fn on every object of the loaded scenes and survivors, depth first, in hierarchy order.
+  /// fn may change objects but not the tree: no object made, re-parented or kept across loads
+  /// while the walk runs (checked in debug builds; destruction is queued, so it may).
   void forEachObject(const std::function<void(GameObject&)>& fn) const;
+  /// Whether forEachObject() is walking the tree now.
+  bool walkingTree() const { return treeWalks_ > 0; }
   Component* findObjectOfType(const TypeInfo& type, bool includeInactive = false) const;
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
@@ -225,6 +231,7 @@ class Engine {
   size_t delayedCallCount() const { return invokes_.size(); }
 
  private:
+  // The content loader builds objects into holding scenes through the helpers marked below.
   friend class ContentLibrary;
   friend class ContentBuilder;
   enum List { kUpdate, kLate, kFixed, kGui, kListCount };
@@ -253,7 +260,13 @@ class Engine {
     double due;
   };
 
-  GameObject* newObject(std::string name, Scene* scene);
+  /// A new object under `parent` (or at the root of `scene`), not woken. (content loader)
+  GameObject* newObject(std::string name, Transform* parent, Scene* scene);
+  /// Writes the own active flag of an object that is not woken yet. (content loader)
+  static void setUnwokenActive(GameObject& o, bool on);
+  /// Frees an object that never joined a loaded scene. (content loader)
+  void discard(GameObject* o) { destroyNow(o); }
+  Scene& templateScene() { return *templateScene_; }  ///< (content loader)
   void adopt(GameObject* o, Scene* scene);
   void wakeTree(GameObject& root);
   void deactivateTree(GameObject& o);
@@ -275,7 +288,9 @@ class Engine {
   GameObject* copyTree(const GameObject& src, Transform* parent, Scene* scene,
                        std::unordered_map<uint32_t, Handle>& map, std::vector<std::pair<Component*, const Component*>>& pairs);
   Scene* sceneForNew() const;
+  /// A copy of `original` under `parent` (or at the root of `scene`), not woken. (content loader)
   GameObject* copyInto(const GameObject& original, Transform* parent, Scene* scene);
+  std::vector<std::string> performLoad(const std::string& name);
   void installStore(ProgressStore* store);
 
   EngineSettings settings_;
@@ -288,6 +303,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   int64_t frameCount_ = 0;
   bool inFrame_ = false;
+  mutable int treeWalks_ = 0;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::unordered_map<GameObject*, size_t> objectIndex_;

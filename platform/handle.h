@@ -2,6 +2,8 @@
 // as null once its target is destroyed, so game code never holds a dangling pointer across frames.
 #pragma once
 
+#include "platform/contract.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -55,7 +57,6 @@ class GameObject;
 class Transform;
 
 namespace detail {
-GameObject* asObject(Entity* e);
 Transform* asTransform(Entity* e);
 }  // namespace detail
 
@@ -77,8 +78,10 @@ class Ref {
       return static_cast<T*>(e);
     }
   }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  /// Following a handle asks for a live target: test the handle first where it may be null or
+  /// its target destroyed (checked in debug builds; `get()` is the form that may return null).
+  T* operator->() const { return live(); }
+  T& operator*() const { return *live(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
@@ -93,6 +96,11 @@ class Ref {
   }
 
  private:
+  T* live() const {
+    T* p = get();
+    MP_EXPECTS(p, "a null or dead Ref was followed (its target was never set or has been destroyed)");
+    return p;
+  }
   Handle handle_;
 };
 

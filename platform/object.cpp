@@ -10,6 +10,33 @@ namespace mp {
 
 // --- Transform ----------------------------------------------------------------------------------
 
+void Transform::attach(Transform* parent, Scene* scene) {
+  MP_EXPECTS(!Engine::exists() || !Engine::current().walkingTree(),
+             "the object tree was changed while it is being walked (forEachObject)");
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  } else if (owner_.scene_) {
+    auto& roots = owner_.scene_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+  }
+  parent_ = parent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+    scene = parent_->owner_.scene_;  // a child lives in its parent's scene
+  } else if (scene) {
+    scene->roots_.push_back(&owner_);
+  }
+  if (owner_.scene_ == scene) return;
+  std::vector<GameObject*> todo{&owner_};
+  while (!todo.empty()) {
+    GameObject* o = todo.back();
+    todo.pop_back();
+    o->scene_ = scene;
+    for (Transform* c : o->transform_.children_) todo.push_back(&c->owner_);
+  }
+}
+
 void Transform::setParent(Transform* parent, bool keepWorld) {
   if (parent == parent_) return;
   for (Transform* p = parent; p; p = p->parent_)
@@ -17,26 +44,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
-  Scene* scene = owner_.scene_;
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-  } else if (scene) {
-    auto& roots = scene->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
-  }
-  parent_ = parent;
-  if (parent_) {
-    parent_->children_.push_back(this);
-    // A child lives in its parent's scene.
-    std::function<void(GameObject&, Scene*)> moveScene = [&](GameObject& o, Scene* s) {
-      o.scene_ = s;
-      for (Transform* c : o.transform_.children_) moveScene(c->owner_, s);
-    };
-    if (parent_->owner_.scene_ != owner_.scene_) moveScene(owner_, parent_->owner_.scene_);
-  } else if (scene) {
-    scene->roots_.push_back(&owner_);
-  }
+  attach(parent, owner_.scene_);
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);

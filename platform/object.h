@@ -80,7 +80,11 @@ class Transform {
  private:
   friend class GameObject;
   friend class Engine;
-  friend class ContentBuilder;
+  /// The one place the hierarchy changes: leaves the old place (the parent's children or the
+  /// scene's roots) and joins `parent`'s children last, or the roots of `scene` when `parent` is
+  /// null (no scene either: nowhere, for an object about to be freed). The object and everything
+  /// below it take the new place's scene. Pose and activation are left to the caller.
+  void attach(Transform* parent, Scene* scene);
   GameObject& owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
@@ -145,7 +149,6 @@ class GameObject final : public Entity {
  private:
   friend class Engine;
   friend class Transform;
-  friend class ContentBuilder;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
@@ -157,10 +160,6 @@ class GameObject final : public Entity {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
-
-namespace detail {
-inline GameObject* asObject(Entity* e) { return dynamic_cast<GameObject*>(e); }
-}  // namespace detail
 
 template <class T>
 void Ref<T>::reset(T* target) {

@@ -192,70 +192,69 @@ struct ClipDesc final : TypeDesc {
 };
 
 // References are stored as handles; what they accept is checked when they are written.
-struct ObjectRefDesc final : TypeDesc {
-  bool transform;
-  explicit ObjectRefDesc(bool t) : transform(t) {}
-  std::string name() const override { return transform ? "transform" : "object"; }
+/// A reference field: a handle, read and written through the field's own Ref type.
+struct RefDesc : TypeDesc {
+  detail::RefAccess access;
+  explicit RefDesc(detail::RefAccess a) : access(a) {}
   bool isRef() const override { return true; }
-  bool isObjectRef() const override { return true; }
-  Value get(const void* p) const override { return Value::ref(static_cast<const Ref<GameObject>*>(p)->handle()); }
+  Value get(const void* p) const override { return Value::ref(access.read(p)); }
   std::string set(void* p, const Value& v) const override {
-    auto* r = static_cast<Ref<GameObject>*>(p);
     if (v.kind() == Value::Kind::Null) {
-      r->reset();
+      access.write(p, {});
       return {};
     }
     if (v.kind() != Value::Kind::Ref) return mismatch("reference", v);
     Entity* e = HandleTable::lookup(v.asRef());
     if (!e) {
-      r->reset();
+      access.write(p, {});
       return {};
     }
-    if (auto* o = dynamic_cast<GameObject*>(e)) {
-      r->reset(o);
-    } else if (auto* c = dynamic_cast<Component*>(e)) {
-      r->reset(&c->gameObject());
-    }
+    Handle h;
+    std::string err = accept(*e, h);
+    if (err.empty()) access.write(p, h);
+    return err;
+  }
+  /// The handle this field keeps for an entity, or why it cannot keep one.
+  virtual std::string accept(Entity& e, Handle& out) const = 0;
+};
+
+// Object and transform references both keep the object's handle.
+struct ObjectRefDesc final : RefDesc {
+  bool transform;
+  ObjectRefDesc(bool t, detail::RefAccess a) : RefDesc(a), transform(t) {}
+  std::string name() const override { return transform ? "transform" : "object"; }
+  bool isObjectRef() const override { return true; }
+  std::string accept(Entity& e, Handle& out) const override {
+    if (auto* o = dynamic_cast<GameObject*>(&e)) out = o->handle();
+    else if (auto* c = dynamic_cast<Component*>(&e)) out = c->gameObject().handle();
     return {};
   }
 };
 
-struct ComponentRefDesc final : TypeDesc {
+struct ComponentRefDesc final : RefDesc {
   std::type_index type;
-  explicit ComponentRefDesc(std::type_index t) : type(t) {}
+  ComponentRefDesc(std::type_index t, detail::RefAccess a) : RefDesc(a), type(t) {}
   const TypeInfo* target() const { return Types::find(type); }
   std::string name() const override {
     const TypeInfo* t = target();
     return t ? t->name : "component";
   }
-  bool isRef() const override { return true; }
   const TypeInfo* refComponentType() const override { return target(); }
-  Value get(const void* p) const override { return Value::ref(static_cast<const Ref<Component>*>(p)->handle()); }
-  std::string set(void* p, const Value& v) const override {
-    auto* r = static_cast<Ref<Component>*>(p);
-    if (v.kind() == Value::Kind::Null) {
-      r->reset();
-      return {};
-    }
-    if (v.kind() != Value::Kind::Ref) return mismatch("reference", v);
-    Entity* e = HandleTable::lookup(v.asRef());
-    if (!e) {
-      r->reset();
-      return {};
-    }
+  std::string accept(Entity& e, Handle& out) const override {
     const TypeInfo* t = target();
     if (!t) return "reference to an unregistered component class";
-    if (auto* c = dynamic_cast<Component*>(e)) {
+    Entity* at = &e;
+    if (auto* c = dynamic_cast<Component*>(at)) {
       if (c->type().isA(t)) {
-        r->reset(c);
+        out = c->handle();
         return {};
       }
-      e = &c->gameObject();
+      at = &c->gameObject();
     }
-    if (auto* o = dynamic_cast<GameObject*>(e)) {
+    if (auto* o = dynamic_cast<GameObject*>(at)) {
       Component* c = o->getComponent(*t);
       if (!c) return "'" + o->path() + "' has no " + t->name;
-      r->reset(c);
+      out = c->handle();
       return {};
     }
     return "not a " + t->name;
@@ -305,12 +304,18 @@ const TypeDesc* colorDesc() {
 }
 const TypeDesc* clipDesc() { return single<ClipDesc>(); }
 const TypeDesc* anyDesc() { return single<AnyDesc>(); }
-const TypeDesc* objectRefDesc() { return single<ObjectRefDesc, false>(); }
-const TypeDesc* transformRefDesc() { return single<ObjectRefDesc, true>(); }
-const TypeDesc* componentRefDesc(std::type_index type) {
+const TypeDesc* objectRefDesc() {
+  static ObjectRefDesc d(false, refAccess<GameObject>());
+  return &d;
+}
+const TypeDesc* transformRefDesc() {
+  static ObjectRefDesc d(true, refAccess<Transform>());
+  return &d;
+}
+const TypeDesc* componentRefDesc(std::type_index type, RefAccess access) {
   static std::unordered_map<std::type_index, std::unique_ptr<ComponentRefDesc>> m;
   auto& slot = m[type];
-  if (!slot) slot = std::make_unique<ComponentRefDesc>(type);
+  if (!slot) slot = std::make_unique<ComponentRefDesc>(type, access);
   return slot.get();
 }
 const TypeDesc* registeredDesc(std::type_index type) {

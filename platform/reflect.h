@@ -121,10 +121,22 @@ const TypeDesc* vectorDesc();
 const TypeDesc* colorDesc();
 const TypeDesc* clipDesc();
 const TypeDesc* anyDesc();  ///< a Value of any kind (a button binding's argument)
+/// How a reference field of one C++ type is read and written as a handle: each Ref<T> through its
+/// own type, so no Ref<T> is ever read as a Ref of another type.
+struct RefAccess {
+  Handle (*read)(const void* field);
+  void (*write)(void* field, Handle h);
+};
+template <class T>
+RefAccess refAccess() {
+  return {[](const void* f) { return static_cast<const Ref<T>*>(f)->handle(); },
+          [](void* f, Handle h) { *static_cast<Ref<T>*>(f) = Ref<T>::fromHandle(h); }};
+}
 const TypeDesc* objectRefDesc();
 const TypeDesc* transformRefDesc();
-/// A reference to a component of the type registered for `type`.
-const TypeDesc* componentRefDesc(std::type_index type);
+/// A reference to a component of the type registered for `type`, held in a field read and written
+/// through `access`.
+const TypeDesc* componentRefDesc(std::type_index type, RefAccess access);
 const TypeDesc* registeredDesc(std::type_index type);  ///< records and enums
 void registerDesc(std::type_index type, const TypeDesc* desc);  ///< takes ownership of desc
 
@@ -171,7 +183,7 @@ const TypeDesc* descFor() {
     using Target = typename IsRef<T>::Target;
     if constexpr (std::is_same_v<Target, GameObject>) return detail::objectRefDesc();
     else if constexpr (std::is_same_v<Target, Transform>) return detail::transformRefDesc();
-    else return detail::componentRefDesc(std::type_index(typeid(Target)));
+    else return detail::componentRefDesc(std::type_index(typeid(Target)), detail::refAccess<Target>());
   } else if constexpr (IsVector<T>::value) {
     using E = typename IsVector<T>::Element;
     static const detail::ListOf<E> list(descFor<E>());
@@ -237,7 +249,6 @@ enum CallbackBits : uint32_t {
   kHasLateUpdate = 1u << 1,
   kHasFixedUpdate = 1u << 2,
   kHasOnGui = 1u << 3,
-  kHasTrigger = 1u << 4,
 };
 
 struct TypeInfo {
@@ -327,8 +338,11 @@ class Types {
     explicit RecordBuilder(RecordDesc* d) : d_(d) {}
     template <class M>
     RecordBuilder& field(std::string name, M R::*member) {
-      R* probe = nullptr;
-      size_t off = reinterpret_cast<size_t>(&(probe->*member));
+      // The member's offset, measured on a real record (records are plain structs).
+      static_assert(std::is_default_constructible_v<R>, "a record is a plain struct");
+      const R probe{};
+      auto off = static_cast<size_t>(reinterpret_cast<const unsigned char*>(&(probe.*member)) -
+                                     reinterpret_cast<const unsigned char*>(&probe));
       d_->add({std::move(name), descFor<M>(), off});
       return *this;
     }

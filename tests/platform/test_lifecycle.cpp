@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <functional>
 
 namespace mp::test {
 namespace {
@@ -338,6 +339,58 @@ TEST_F(Timing, StartsChainWithinTheirStepButWhatAFrameStepSwitchesOnStartsNextFr
   engine->frame();
   EXPECT_EQ(take(), (std::vector<std::string>{"D:start"}));
   EXPECT_EQ(d->counter, 1);
+}
+
+// --- contracts ------------------------------------------------------------------------------------
+
+class Contracts : public Timing {
+ protected:
+  void SetUp() override {
+    if (!kContractsChecked) GTEST_SKIP() << "contracts are checked in debug builds (make asan runs these)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Timing::SetUp();
+  }
+};
+
+TEST_F(Contracts, LoadingASceneNowFromInsideAFrameStopsTheRun) {
+  Recorder* r = make("R");
+  r->onUpdate = [&](Recorder&) { engine->loadNow("Second"); };
+  EXPECT_DEATH(engine->frame(), "loadNow\\(\\) was called inside a frame");
+}
+
+TEST_F(Contracts, FollowingANullOrDeadRefStopsTheRun) {
+  Recorder* r = make("R");
+  Ref<Recorder> dead(r);
+  engine->destroy(&r->gameObject());
+  engine->frame();
+  EXPECT_FALSE(dead) << "testing a dead handle is fine";
+  EXPECT_EQ(dead.get(), nullptr);
+  EXPECT_DEATH(dead->counter++, "a null or dead Ref was followed");
+  Ref<Transform> never;
+  EXPECT_DEATH((void)(*never).position(), "a null or dead Ref was followed");
+}
+
+TEST_F(Contracts, ChangingTheTreeWhileItIsWalkedStopsTheRun) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  GameObject* a = engine->createObject("A");
+  GameObject* b = engine->createObject("B");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"a new object", [&] { engine->createObject("New"); }},
+      {"a re-parented object", [&] { b->transform().setParent(&a->transform()); }},
+      {"an object kept across loads", [&] { engine->keepAcrossLoads(b); }},
+      {"a copy", [&] { engine->instantiate(*a); }},
+  };
+  for (auto& [what, change] : changes) {
+    EXPECT_DEATH(engine->forEachObject([&](GameObject&) { change(); }), "changed while it is being walked") << what;
+  }
+  int seen = 0;
+  engine->forEachObject([&](GameObject& g) {
+    ++seen;
+    engine->destroy(&g);  // queued: allowed
+    g.setName(g.name() + "!");
+  });
+  EXPECT_GT(seen, 2);
+  EXPECT_FALSE(engine->walkingTree());
 }
 
 // --- objects, handles and copies ------------------------------------------------------------------
