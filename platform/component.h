@@ -18,32 +18,51 @@ class Component : public Entity {
   Component() = default;
   ~Component() override = default;
 
-  // Lifecycle callbacks. Each may activate, deactivate, copy or destroy objects (destruction is
-  // carried out at the end of the frame) and ask for a scene load (done at the end of the frame).
+  // Lifecycle callbacks, in the frame order of engine.h. Unless a line says otherwise, a callback
+  // may activate, deactivate, copy or destroy objects and components (destruction is carried out
+  // at step 9), schedule delayed calls and routines, and ask for a scene load with Scenes::load()
+  // (done at step 9); it may not load a scene at once (Engine::loadNow()), nor change the object
+  // tree inside Engine::forEachObject(). Raw pointers it is handed last for the call only: keep a
+  // Ref to anything wanted later.
 
-  /// Once, when the object is first active in the hierarchy (even if this component is disabled).
+  /// Once, when the object is first active in the hierarchy (even if this component is disabled):
+  /// at scene load (every wake of a loaded scene runs before any start), on a copy that ends up
+  /// active, or on the object's first activation.
   virtual void awake() {}
-  /// Each time the component becomes enabled on an active object; right after awake() the first time.
+  /// Each time the component becomes enabled on an active object; right after awake() the first
+  /// time. What it switches on wakes at once.
   virtual void onEnable() {}
-  /// Once, at the start of the first frame in which the component is enabled, before update().
+  /// Once, before the component's first frame step, in frame step 3 of the first frame in which it
+  /// is enabled and active. A component switched on by a start() of the same step starts in that
+  /// step too (step 3 repeats until no start is due).
   virtual void start() {}
-  /// Every frame while enabled and active.
+  /// Step 4, every frame while enabled and active, once started.
   virtual void update() {}
-  /// Every frame after every update() and the frame's routines.
+  /// Step 6, every frame after every update(), the services' frame steps and the frame's routines.
   virtual void lateUpdate() {}
-  /// Every physics step (0.02 s of scaled time), before the simulation.
+  /// Step 2, every physics step (0.02 s of scaled time; none while the time scale is 0), before the
+  /// simulation. Only once started.
   virtual void fixedUpdate() {}
-  /// A body entered a trigger collider on this object (after the physics step).
+  /// Step 2, after the simulation of a physics step: a body (a rigid body, dynamic or kinematic, or
+  /// a character mover; never a static collider) entered a trigger collider on this object.
+  /// Every component of the trigger's object receives it, enabled or not; the entering side hears
+  /// nothing. Each entry is re-checked before each call (either side may have gone in an earlier
+  /// callback); `other` (the entering body's first collider) is valid for this call only.
   virtual void onTriggerEnter(Collider& other) { (void)other; }
+  /// When a woken, enabled component stops taking part: it is disabled, its object leaves the
+  /// active hierarchy (down the tree, at once), or it is destroyed while enabled and active (at
+  /// step 9, just before onDestroy()). Never at engine teardown. When its object is switched off,
+  /// the component's routines end right after this call.
   virtual void onDisable() {}
-  /// When the component or its object is destroyed (only if it was woken).
+  /// At step 9 (or when its scene unloads) when the component or its object is destroyed, only if
+  /// it was woken; every object of the doomed subtree still exists. Never at engine teardown.
   virtual void onDestroy() {}
   /// Debug drawing, in the debug pass (DebugDraw::collect): draws through Gizmos only; must not
   /// change the tree, time or any field.
   virtual void onDrawGizmos() {}
   /// The same, only while the object (or one above it) is the selected one.
   virtual void onDrawGizmosSelected() {}
-  /// The immediate-mode GUI pass.
+  /// Step 7, the immediate-mode GUI pass, every frame while enabled and active, once started.
   virtual void onGui() {}
 
   GameObject& gameObject() const { return *object_; }

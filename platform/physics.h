@@ -32,7 +32,9 @@ enum class QueryTriggers { Collide, Ignore };
 
 /// The closest hit of a query.
 struct RaycastHit {
-  Collider* collider = nullptr;  ///< valid until the collider is destroyed; null when nothing was hit
+  /// Null when nothing was hit. Valid for the frame of the query only (destruction comes at the
+  /// frame's end): keep a Ref<Collider> to hold on to it longer.
+  Collider* collider = nullptr;
   Vec3 point{0};                 ///< world point of the hit (a sweep: the contact point)
   Vec3 normal{0};                ///< surface normal at the hit, facing the query
   float distance = 0;            ///< from the origin along the direction

@@ -38,6 +38,17 @@ enum PhysicsGroup : int {
 struct BodyProxy;
 struct VehicleProxy;
 
+// Back-links. A component and its proxy point at each other with raw pointers: Collider::proxy_
+// and ColliderProxy::collider, RigidBody::proxy_ and BodyProxy::rb, CarController::proxy_ and
+// VehicleProxy::car (and, inside the world, ColliderProxy::body and BodyProxy::parts). The
+// components' hooks alone keep them consistent: onEnable() adds the proxy (add*()), onDisable()
+// and onDestroy() remove it (remove*()), and a removal clears both directions at once, before the
+// component can be freed. So while a proxy sits in the lists below its component pointer is live,
+// and a component whose proxy_ is set is in the world. At engine teardown components go without
+// their hooks; the world goes right after them and follows none of its pointers on the way.
+// Nothing leaves the world as a raw pointer that lasts: trigger entries are collected as handles
+// and re-checked before each callback; a query's RaycastHit is valid for the frame of the query.
+
 /// One registered collider (or mover): its shape, and its own Bullet object when it is not part of
 /// a rigid body.
 struct ColliderProxy {
