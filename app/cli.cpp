@@ -89,6 +89,9 @@ int runCli(int argc, char** argv) {
   auto* replay = app.add_subcommand("replay", "replay an input recording headless");
   addCommon(replay, "not used: a replay starts from the progress it recorded, in memory");
   replay->add_option("file", replayFile, "recording made by play --record")->required();
+  std::string replayState;
+  replay->add_option("--state", replayState,
+                     "FILE: also write the whole state the printed state hash covers (to compare two builds)");
 
   try {
     app.parse(argc, argv);
@@ -115,7 +118,7 @@ int runCli(int argc, char** argv) {
       if (!autoOpts.levels.empty()) parseLevelRange(autoOpts.levels, "--levels", kHighestLevel);
       return runAutoplay(common, autoOpts);
     }
-    if (*replay) return runReplay(common, replayFile);
+    if (*replay) return runReplay(common, replayFile, replayState);
     if (*play || app.get_subcommands().empty()) {
       for (size_t i = 0; i + 1 < shots.size(); i += 2)
         playOpts.screenshots.emplace_back(parseSeconds(shots[i], "--screenshot-at"), shots[i + 1]);

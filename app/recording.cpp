@@ -182,4 +182,30 @@ std::string finalState(const Engine& engine, const ProgressStore& store, size_t 
   return out;
 }
 
+std::string fullState(const Engine& engine, const ProgressStore& store) {
+  std::string out = finalState(engine, store, 0);
+  engine.forEachObject([&](GameObject& g) {
+    const Transform& t = g.transform();
+    auto vec = [](const Vec3& v) { return exactNumber(v.x) + " " + exactNumber(v.y) + " " + exactNumber(v.z); };
+    const Quat& q = t.localRotation();
+    out += "object " + g.path() + (g.activeSelf() ? " on" : " off") + (g.activeInHierarchy() ? " live" : "") +
+           " at " + vec(t.localPosition()) + " turn " + exactNumber(q.w) + " " + exactNumber(q.x) + " " +
+           exactNumber(q.y) + " " + exactNumber(q.z) + " scale " + vec(t.localScale()) + "\n";
+  });
+  for (const LogLine& l : Log::captured())
+    out += "log " + std::string(logLevelName(l.level)) + ": " + oneLine(l.text) + "\n";
+  return out;
+}
+
+std::string stateHash(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 }  // namespace mp

@@ -78,6 +78,14 @@ Button* visiblePauseButton();
 /// ended with.
 std::string finalState(const Engine& engine, const ProgressStore& store, size_t logLines = 10);
 
+/// Everything a golden replay compares, as text: each object's path, active flags and local
+/// pose (exact numbers, hierarchy order), the progress entries, frame count and clocks, and the
+/// whole log capture. Nothing that is not game state: no addresses, handles or wall clock.
+std::string fullState(const Engine& engine, const ProgressStore& store);
+
+/// 64-bit FNV-1a of a text, as 16 hex digits: the same on every machine and every run.
+std::string stateHash(const std::string& text);
+
 /// Text of a double that reads back to the same value.
 std::string exactNumber(double v);
 

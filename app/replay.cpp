@@ -160,7 +160,7 @@ bool apply(InputFeed& feed, Engine& engine, const std::string& text, int64_t& fr
 
 }  // namespace
 
-int runReplay(const CommonOptions& common, const std::string& file) {
+int runReplay(const CommonOptions& common, const std::string& file, const std::string& stateFile) {
   Recording rec;
   std::string error;
   if (!readRecording(file, rec, error)) {
@@ -208,8 +208,19 @@ int runReplay(const CommonOptions& common, const std::string& file) {
       }
     }
     std::string state = finalState(engine, *store);
-    std::printf("replayed %lld frames, %s s of play\n", static_cast<long long>(frames),
-                exactNumber(engine.unscaledTime()).c_str());
+    // The hash covers every object's pose, the store and the whole log: drift between builds shows.
+    std::string whole = fullState(engine, *store);
+    std::printf("replayed %lld frames, %s s of play, state hash %s\n", static_cast<long long>(frames),
+                exactNumber(engine.unscaledTime()).c_str(), stateHash(whole).c_str());
+    if (!stateFile.empty()) {
+      std::ofstream out(stateFile, std::ios::binary | std::ios::trunc);
+      out << whole;
+      out.close();
+      if (!out) {
+        std::fprintf(stderr, "motorpool replay: cannot write the state to %s\n", stateFile.c_str());
+        status = 2;
+      }
+    }
     std::fputs(state.c_str(), stdout);
     if (System::stopSignal()) {
       std::printf("stopped by %s before the end of the recording\n", System::stopSignalName());

@@ -53,7 +53,8 @@ int runPlay(const CommonOptions& common, const PlayOptions& options);
 /// Whether this build has the window and a display is there to open it on.
 bool windowAvailable();
 
-/// `motorpool replay FILE`: replays an input recording headless.
-int runReplay(const CommonOptions& common, const std::string& file);
+/// `motorpool replay FILE [--state OUT]`: replays an input recording headless; with `stateFile`,
+/// also writes the whole state its state hash covers there.
+int runReplay(const CommonOptions& common, const std::string& file, const std::string& stateFile = {});
 
 }  // namespace mp
