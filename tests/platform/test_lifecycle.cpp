@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ostream>
 #include <functional>
+#include <ostream>
 
 namespace mp::test {
 namespace {
