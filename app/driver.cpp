@@ -30,7 +30,6 @@ namespace mp {
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
 /// Speed the tightest planned turns are driven at, m/s: slow enough for nearly full lock.
 constexpr double kManoeuvreSpeed = 1.5;
 constexpr double kLateralAccel = 3.0;

@@ -10,7 +10,6 @@ namespace mp {
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr int kHeadingBins = 72;
 /// Arc length of one search step, and the spacing of the collision and goal checks along it.
 constexpr double kStep = 1.5;

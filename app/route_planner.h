@@ -14,6 +14,9 @@ namespace mp {
 /// A top-down point or direction: world x and world z.
 using Vec2d = glm::dvec2;
 
+/// One degree in radians, in the double precision the planner and the driver work in.
+inline constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
 /// Heading in degrees to a top-down forward direction: 0 is +z, 90 is +x (a positive yaw turns
 /// clockwise seen from above).
 Vec2d headingDir(double headingDeg);

@@ -35,6 +35,17 @@ void guarded(F&& body) {
   }
 }
 
+/// The body the failed and completed reports share: the event "level_WHAT_LEVEL_NO" (spaces in the
+/// level name made underscores; a missing name fails) and its trace line. Returns the level name.
+std::string levelEvent(const char* what, const std::optional<std::string>& level,
+                       const std::optional<std::string>& levelNo) {
+  std::string l = underscores(need(level, "level"));
+  const std::string event = std::string("level_") + what + "_" + l + "_" + orEmpty(levelNo);
+  AnalyticsClient::recordEvent(event);
+  Log::info("Analytics: " + event);
+  return l;
+}
+
 }  // namespace
 
 void CustomAnalytics::logLevelStarted(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
@@ -48,22 +59,12 @@ void CustomAnalytics::logLevelStarted(const std::optional<std::string>& level, c
 }
 
 void CustomAnalytics::logLevelFailed(const std::optional<std::string>& level, const std::optional<std::string>& levelNo) {
-  guarded([&] {
-    std::string l = underscores(need(level, "level"));
-    const std::string n = orEmpty(levelNo);
-    AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
-    Log::info("Analytics: level_failed_" + l + "_" + n);
-  });
+  guarded([&] { levelEvent("failed", level, levelNo); });
 }
 
 void CustomAnalytics::logLevelCompleted(const std::optional<std::string>& level,
                                         const std::optional<std::string>& levelNo) {
-  guarded([&] {
-    std::string l = underscores(need(level, "level"));
-    const std::string n = orEmpty(levelNo);
-    AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
-    Log::info("Analytics: level_completed_" + l + "_" + n);
-  });
+  guarded([&] { levelEvent("completed", level, levelNo); });
 }
 
 void CustomAnalytics::logLevelStarted(const std::optional<std::string>&, const std::optional<std::string>& level,
@@ -79,22 +80,15 @@ void CustomAnalytics::logLevelStarted(const std::optional<std::string>&, const s
 void CustomAnalytics::logLevelFailed(const std::optional<std::string>& world, const std::optional<std::string>& level,
                                      const std::optional<std::string>& levelNo) {
   guarded([&] {
-    std::string l = underscores(need(level, "level"));
-    const std::string n = orEmpty(levelNo);
-    AnalyticsClient::recordEvent("level_failed_" + l + "_" + n);
-    Log::info("Analytics: level_failed_" + l + "_" + n);
-    Log::info("Analytics: logLevelFailed:" + orEmpty(world) + ":" + l + ":" + n);
+    std::string l = levelEvent("failed", level, levelNo);
+    Log::info("Analytics: logLevelFailed:" + orEmpty(world) + ":" + l + ":" + orEmpty(levelNo));
   });
 }
 
+// The world takes no part in a completed level's report.
 void CustomAnalytics::logLevelCompleted(const std::optional<std::string>&, const std::optional<std::string>& level,
                                         const std::optional<std::string>& levelNo) {
-  guarded([&] {
-    std::string l = underscores(need(level, "level"));
-    const std::string n = orEmpty(levelNo);
-    AnalyticsClient::recordEvent("level_completed_" + l + "_" + n);
-    Log::info("Analytics: level_completed_" + l + "_" + n);
-  });
+  logLevelCompleted(level, levelNo);
 }
 
 void CustomAnalytics::logNotificationOpened(const std::optional<std::string>& level) {

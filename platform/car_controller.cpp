@@ -22,12 +22,7 @@ struct WheelRaycaster : btVehicleRaycaster {
     Callback(const btVector3& f, const btVector3& t, const btCollisionObject* c) : ClosestRayResultCallback(f, t), chassis(c) {}
     const btCollisionObject* chassis;
     bool needsCollision(btBroadphaseProxy* p) const override {
-      auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
-      if (obj == chassis) return false;
-      if (obj->getUserIndex() == kBodyProxy) return true;
-      if (obj->getUserIndex() != kStandaloneProxy) return false;
-      auto* cp = static_cast<const ColliderProxy*>(obj->getUserPointer());
-      return cp->collider && !cp->trigger;
+      return solidButSelf(p, chassis);
     }
   };
 

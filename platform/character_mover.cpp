@@ -16,12 +16,7 @@ struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
   const btCollisionObject* self;
   btVector3 dir;
   bool needsCollision(btBroadphaseProxy* p) const override {
-    auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
-    if (obj == self) return false;
-    if (obj->getUserIndex() == kBodyProxy) return true;
-    if (obj->getUserIndex() != kStandaloneProxy) return false;
-    auto* cp = static_cast<const ColliderProxy*>(obj->getUserPointer());
-    return cp->collider && !cp->trigger;
+    return solidButSelf(p, self);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -36,12 +31,7 @@ struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
   MoverRay(const btVector3& from, const btVector3& to, const btCollisionObject* s) : ClosestRayResultCallback(from, to), self(s) {}
   const btCollisionObject* self;
   bool needsCollision(btBroadphaseProxy* p) const override {
-    auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
-    if (obj == self) return false;
-    if (obj->getUserIndex() == kBodyProxy) return true;
-    if (obj->getUserIndex() != kStandaloneProxy) return false;
-    auto* cp = static_cast<const ColliderProxy*>(obj->getUserPointer());
-    return cp->collider && !cp->trigger;
+    return solidButSelf(p, self);
   }
 };
 
@@ -51,12 +41,7 @@ struct MoverContacts : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
   btVector3 push{0, 0, 0};
   bool needsCollision(btBroadphaseProxy* p) const override {
-    auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
-    if (obj == self) return false;
-    if (obj->getUserIndex() == kBodyProxy) return true;
-    if (obj->getUserIndex() != kStandaloneProxy) return false;
-    auto* cp = static_cast<const ColliderProxy*>(obj->getUserPointer());
-    return cp->collider && !cp->trigger;
+    return solidButSelf(p, self);
   }
   btScalar addSingleResult(btManifoldPoint& pt, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper*, int, int) override {

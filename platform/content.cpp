@@ -431,49 +431,59 @@ class ContentBuilder {
       err = describe(j) + " is no value of " + e->name();
       return false;
     }
-    std::string n = desc.name();
-    if (n == "any") {
-      // A binding argument: a number, a text, a boolean, null, or {"object": "path"}.
-      if (j.is_null()) out = Value::null();
-      else if (j.is_boolean()) out = Value::boolean(j.get<bool>());
-      else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
-      else if (j.is_number()) out = Value::number(j.get<double>());
-      else if (j.is_string()) out = Value::text(j.get<std::string>());
-      else if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
-        Handle h;
-        if (!resolveRef(j["object"].get<std::string>(), desc, h, err)) return false;
-        out = Value::ref(h);
-      } else {
-        return err = "expected a number, text, boolean, null or {\"object\": path}, got " + describe(j), false;
+    switch (desc.kind()) {
+      case TypeKind::Any:
+        // A binding argument: a number, a text, a boolean, null, or {"object": "path"}.
+        if (j.is_null()) out = Value::null();
+        else if (j.is_boolean()) out = Value::boolean(j.get<bool>());
+        else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
+        else if (j.is_number()) out = Value::number(j.get<double>());
+        else if (j.is_string()) out = Value::text(j.get<std::string>());
+        else if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
+          Handle h;
+          if (!resolveRef(j["object"].get<std::string>(), desc, h, err)) return false;
+          out = Value::ref(h);
+        } else {
+          return err = "expected a number, text, boolean, null or {\"object\": path}, got " + describe(j), false;
+        }
+        break;
+      case TypeKind::Bool:
+        if (!j.is_boolean()) return err = "expected true or false, got " + describe(j), false;
+        out = Value::boolean(j.get<bool>());
+        break;
+      case TypeKind::Int:
+        if (!j.is_number_integer()) return err = "expected a whole number, got " + describe(j), false;
+        out = Value::integer(j.get<int64_t>());
+        break;
+      case TypeKind::Float:
+      case TypeKind::Double:
+        if (!j.is_number()) return err = "expected a number, got " + describe(j), false;
+        out = Value::number(j.get<double>());
+        break;
+      case TypeKind::Text:
+        if (!j.is_string()) return err = "expected a text, got " + describe(j), false;
+        out = Value::text(j.get<std::string>());
+        break;
+      case TypeKind::Vector: {
+        Vec3 v;
+        if (!readVec(j, v, err)) return false;
+        out = Value::vector(v);
+        break;
       }
-    } else if (n == "bool") {
-      if (!j.is_boolean()) return err = "expected true or false, got " + describe(j), false;
-      out = Value::boolean(j.get<bool>());
-    } else if (n == "int") {
-      if (!j.is_number_integer()) return err = "expected a whole number, got " + describe(j), false;
-      out = Value::integer(j.get<int64_t>());
-    } else if (n == "float" || n == "double") {
-      if (!j.is_number()) return err = "expected a number, got " + describe(j), false;
-      out = Value::number(j.get<double>());
-    } else if (n == "text") {
-      if (!j.is_string()) return err = "expected a text, got " + describe(j), false;
-      out = Value::text(j.get<std::string>());
-    } else if (n == "vector") {
-      Vec3 v;
-      if (!readVec(j, v, err)) return false;
-      out = Value::vector(v);
-    } else if (n == "colour") {
-      err.clear();
-      if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
-      float c[4] = {1, 1, 1, 1};
-      for (size_t i = 0; i < j.size(); ++i) {
-        err = "expected [r, g, b, a], got " + describe(j);
-        if (!readFloat(j[i], c[i], err)) return false;
+      case TypeKind::Color: {
+        err.clear();
+        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
+        float c[4] = {1, 1, 1, 1};
+        for (size_t i = 0; i < j.size(); ++i) {
+          err = "expected [r, g, b, a], got " + describe(j);
+          if (!readFloat(j[i], c[i], err)) return false;
+        }
+        out = Value::color({c[0], c[1], c[2], c[3]});
+        break;
       }
-      out = Value::color({c[0], c[1], c[2], c[3]});
-    } else {
-      err = "values of type " + n + " cannot be set from content";
-      return false;
+      default:
+        err = "values of type " + desc.name() + " cannot be set from content";
+        return false;
     }
     return true;
   }

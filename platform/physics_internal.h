@@ -139,6 +139,17 @@ struct PhysicsWorld::Impl {
   btTransform proxyTransform(const ColliderProxy& cp) const;
 };
 
+/// The broadphase filter of queries that stop at anything solid but one object (a mover's own
+/// capsule, a vehicle's chassis): any body, and any standalone collider that is no trigger.
+inline bool solidButSelf(const btBroadphaseProxy* p, const btCollisionObject* self) {
+  auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
+  if (obj == self) return false;
+  if (obj->getUserIndex() == kBodyProxy) return true;
+  if (obj->getUserIndex() != kStandaloneProxy) return false;
+  auto* cp = static_cast<const ColliderProxy*>(obj->getUserPointer());
+  return cp->collider && !cp->trigger;
+}
+
 /// Distance from a world point to a shape placed at `t`; negative inside.
 float shapeDistance(const ShapeDesc& d, const btTransform& t, const btVector3& p);
 /// The Bullet shape for a shape description.

@@ -108,11 +108,12 @@ std::string mismatch(const char* want, const Value& v) {
 }
 
 /// A value kept as itself: a boolean, a text, a vector or a colour. The kind must match exactly.
-template <class T, Value::Kind K, Value (*Make)(T), auto Read>
+template <class T, TypeKind TK, Value::Kind K, Value (*Make)(T), auto Read>
 struct PlainDesc final : TypeDesc {
   const char* label;
   const char* want;
   PlainDesc(const char* l, const char* w) : label(l), want(w) {}
+  TypeKind kind() const override { return TK; }
   std::string name() const override { return label; }
   Value get(const void* p) const override { return Make(*static_cast<const T*>(p)); }
   std::string set(void* p, const Value& v) const override {
@@ -124,12 +125,13 @@ struct PlainDesc final : TypeDesc {
 Value makeText(std::string s) { return Value::text(std::move(s)); }
 Value makeVector(Vec3 v) { return Value::vector(v); }
 Value makeColor(Color c) { return Value::color(c); }
-using BoolDesc = PlainDesc<bool, Value::Kind::Bool, &Value::boolean, &Value::asBool>;
-using TextDesc = PlainDesc<std::string, Value::Kind::Text, &makeText, &Value::asText>;
-using VectorDesc = PlainDesc<Vec3, Value::Kind::Vector, &makeVector, &Value::asVector>;
-using ColorDesc = PlainDesc<Color, Value::Kind::Color, &makeColor, &Value::asColor>;
+using BoolDesc = PlainDesc<bool, TypeKind::Bool, Value::Kind::Bool, &Value::boolean, &Value::asBool>;
+using TextDesc = PlainDesc<std::string, TypeKind::Text, Value::Kind::Text, &makeText, &Value::asText>;
+using VectorDesc = PlainDesc<Vec3, TypeKind::Vector, Value::Kind::Vector, &makeVector, &Value::asVector>;
+using ColorDesc = PlainDesc<Color, TypeKind::Color, Value::Kind::Color, &makeColor, &Value::asColor>;
 
 struct IntDesc final : TypeDesc {
+  TypeKind kind() const override { return TypeKind::Int; }
   std::string name() const override { return "int"; }
   Value get(const void* p) const override { return Value::integer(*static_cast<const int32_t*>(p)); }
   std::string set(void* p, const Value& v) const override {
@@ -148,6 +150,7 @@ template <class T>
 struct RealDesc final : TypeDesc {
   const char* label;
   explicit RealDesc(const char* l) : label(l) {}
+  TypeKind kind() const override { return std::is_same_v<T, float> ? TypeKind::Float : TypeKind::Double; }
   std::string name() const override { return label; }
   Value get(const void* p) const override { return Value::number(*static_cast<const T*>(p)); }
   std::string set(void* p, const Value& v) const override {
@@ -168,6 +171,7 @@ struct RealDesc final : TypeDesc {
 };
 
 struct AnyDesc final : TypeDesc {
+  TypeKind kind() const override { return TypeKind::Any; }
   std::string name() const override { return "any"; }
   Value get(const void* p) const override { return *static_cast<const Value*>(p); }
   std::string set(void* p, const Value& v) const override {
@@ -177,6 +181,7 @@ struct AnyDesc final : TypeDesc {
 };
 
 struct ClipDesc final : TypeDesc {
+  TypeKind kind() const override { return TypeKind::Clip; }
   std::string name() const override { return "clip"; }
   bool isClip() const override { return true; }
   Value get(const void* p) const override { return Value::clip(*static_cast<const AudioClip* const*>(p)); }
@@ -222,6 +227,7 @@ struct RefDesc : TypeDesc {
 struct ObjectRefDesc final : RefDesc {
   bool transform;
   ObjectRefDesc(bool t, detail::RefAccess a) : RefDesc(a), transform(t) {}
+  TypeKind kind() const override { return transform ? TypeKind::TransformRef : TypeKind::ObjectRef; }
   std::string name() const override { return transform ? "transform" : "object"; }
   bool isObjectRef() const override { return true; }
   std::string accept(Entity& e, Handle& out) const override {
@@ -235,6 +241,7 @@ struct ComponentRefDesc final : RefDesc {
   std::type_index type;
   ComponentRefDesc(std::type_index t, detail::RefAccess a) : RefDesc(a), type(t) {}
   const TypeInfo* target() const { return Types::find(type); }
+  TypeKind kind() const override { return TypeKind::ComponentRef; }
   std::string name() const override {
     const TypeInfo* t = target();
     return t ? t->name : "component";

@@ -34,10 +34,20 @@ void startRoutineByOperation(Component* owner, const std::string& name, Routine&
 /// Maps references inside a copied template to the copies.
 using RefRemap = std::function<Handle(Handle)>;
 
+/// The kind of value a descriptor holds: what code switches on, instead of comparing type names.
+enum class TypeKind {
+  Bool, Int, Float, Double, Text, Vector, Color, Clip,
+  Any,  ///< a Value of any kind (a button binding's argument)
+  ObjectRef, TransformRef, ComponentRef, List, Record, Enum,
+};
+
 /// How one kind of field value is read, written and walked. Descriptors live for the process.
 class TypeDesc {
  public:
   virtual ~TypeDesc() = default;
+  virtual TypeKind kind() const = 0;
+  /// A number of either width (float or double).
+  bool isReal() const { return kind() == TypeKind::Float || kind() == TypeKind::Double; }
   virtual std::string name() const = 0;
   virtual Value get(const void* p) const = 0;
   /// Writes v; returns an error text (empty when written).
@@ -62,6 +72,7 @@ class RecordDesc : public TypeDesc {
     size_t offset;
   };
   explicit RecordDesc(std::string name) : name_(std::move(name)) {}
+  TypeKind kind() const override { return TypeKind::Record; }
   std::string name() const override { return name_; }
   Value get(const void* p) const override;
   std::string set(void* p, const Value& v) const override;
@@ -79,6 +90,7 @@ class RecordDesc : public TypeDesc {
 class ListDesc : public TypeDesc {
  public:
   explicit ListDesc(const TypeDesc* element) : element_(element) {}
+  TypeKind kind() const override { return TypeKind::List; }
   std::string name() const override { return "List<" + element_->name() + ">"; }
   const TypeDesc* element() const { return element_; }
   const ListDesc* asList() const override { return this; }
@@ -97,6 +109,7 @@ class EnumDesc : public TypeDesc {
  public:
   EnumDesc(std::string name, std::vector<std::pair<std::string, int>> values)
       : name_(std::move(name)), values_(std::move(values)) {}
+  TypeKind kind() const override { return TypeKind::Enum; }
   std::string name() const override { return name_; }
   const EnumDesc* asEnum() const override { return this; }
   Value get(const void* p) const override;

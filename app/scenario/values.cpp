@@ -198,25 +198,21 @@ bool compare(Run& run, const Value& left, std::string_view op, const std::vector
 }
 
 std::string mismatch(const TypeDesc& want, const Value& v) {
-  std::string wn = want.name();
-  const EnumDesc* ed = want.asEnum();
-  bool ok = true;
-  if (wn == "bool") ok = v.kind() == Value::Kind::Bool;
-  else if (wn == "int") ok = v.isNumber() && v.asNumber() == std::floor(v.asNumber());
-  else if (wn == "float" || wn == "double") ok = v.isNumber();
-  else if (wn == "text") ok = v.kind() == Value::Kind::Text;
-  else if (wn == "vector") ok = v.kind() == Value::Kind::Vector;
-  else if (wn == "colour") ok = v.kind() == Value::Kind::Color;
-  else if (ed) {
-    int unused;
-    ok = v.isNumber() || (v.kind() == Value::Kind::Text && ed->lookup(v.asText(), unused));
+  switch (want.kind()) {
+    case TypeKind::Bool: return v.kind() == Value::Kind::Bool ? "" : "true or false";
+    case TypeKind::Int: return v.isNumber() && v.asNumber() == std::floor(v.asNumber()) ? "" : "a whole number";
+    case TypeKind::Float:
+    case TypeKind::Double: return v.isNumber() ? "" : "a number";
+    case TypeKind::Text: return v.kind() == Value::Kind::Text ? "" : "a text";
+    case TypeKind::Vector: return v.kind() == Value::Kind::Vector ? "" : "a " + want.name();
+    case TypeKind::Color: return v.kind() == Value::Kind::Color ? "" : "a " + want.name();
+    case TypeKind::Enum: {
+      int unused;
+      bool ok = v.isNumber() || (v.kind() == Value::Kind::Text && want.asEnum()->lookup(v.asText(), unused));
+      return ok ? "" : "a value of " + want.name();
+    }
+    default: return {};
   }
-  if (ok) return {};
-  if (wn == "bool") return "true or false";
-  if (wn == "int") return "a whole number";
-  if (wn == "text") return "a text";
-  if (ed) return "a value of " + wn;
-  return "a " + (wn == "float" || wn == "double" ? std::string("number") : wn);
 }
 
 }  // namespace mp::scenario

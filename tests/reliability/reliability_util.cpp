@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,22 @@ long envNumber(const char* name, long def) {
   char* end = nullptr;
   long n = std::strtol(v, &end, 10);
   return end && *end == 0 ? n : def;
+}
+
+StoreState stateOf(const ProgressStore& s) {
+  StoreState out;
+  for (auto& e : s.entries()) out[e.key] = e;
+  return out;
+}
+
+bool same(const StoreState& a, const StoreState& b) {
+  if (a.size() != b.size()) return false;
+  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+    const auto &x = ia->second, &y = ib->second;
+    if (ia->first != ib->first || x.isFloat != y.isFloat) return false;
+    if (x.isFloat ? std::bit_cast<uint32_t>(x.f) != std::bit_cast<uint32_t>(y.f) : x.i != y.i) return false;
+  }
+  return true;
 }
 
 }  // namespace mp::rel

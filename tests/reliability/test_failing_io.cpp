@@ -23,23 +23,9 @@ namespace {
 using rel::FaultKind;
 using rel::FaultyVfs;
 using rel::TempDir;
-using State = std::map<std::string, ProgressStore::Entry>;
-
-State stateOf(const ProgressStore& s) {
-  State out;
-  for (auto& e : s.entries()) out[e.key] = e;
-  return out;
-}
-
-bool same(const State& a, const State& b) {
-  if (a.size() != b.size()) return false;
-  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-    const auto &x = ia->second, &y = ib->second;
-    if (ia->first != ib->first || x.isFloat != y.isFloat) return false;
-    if (x.isFloat ? std::bit_cast<uint32_t>(x.f) != std::bit_cast<uint32_t>(y.f) : x.i != y.i) return false;
-  }
-  return true;
-}
+using rel::same;
+using rel::stateOf;
+using State = rel::StoreState;
 
 size_t errorLines() {
   size_t n = 0;

@@ -33,7 +33,9 @@ struct Op {
   float f = 0;
 };
 
-using State = std::map<std::string, ProgressStore::Entry>;
+using rel::same;
+using rel::stateOf;
+using State = rel::StoreState;
 
 /// The trial's writes, the same in the child that makes them and the parent that checks them.
 class OpSource {
@@ -82,21 +84,6 @@ void play(const Op& op, State& s) {
   }
 }
 
-bool same(const State& a, const State& b) {
-  if (a.size() != b.size()) return false;
-  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-    const auto &x = ia->second, &y = ib->second;
-    if (ia->first != ib->first || x.isFloat != y.isFloat) return false;
-    if (x.isFloat ? std::bit_cast<uint32_t>(x.f) != std::bit_cast<uint32_t>(y.f) : x.i != y.i) return false;
-  }
-  return true;
-}
-
-State stateOf(const ProgressStore& s) {
-  State out;
-  for (auto& e : s.entries()) out[e.key] = e;
-  return out;
-}
 
 std::string describe(const State& s) {
   std::string out;
