@@ -111,6 +111,7 @@ class Component : public Entity {
  private:
   friend class Engine;
   friend class GameObject;
+  friend class Scheduler;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;

@@ -19,8 +19,7 @@ uint64_t nextSerial() {
   static uint64_t n = 0;
   return ++n;
 }
-// Due times are compared with a small slack so that 180 frames of 1/60 s make 3 seconds.
-constexpr double kTimeSlack = 1e-7;
+constexpr double kTimeSlack = Scheduler::kTimeSlack;
 }  // namespace
 
 Engine::Engine(EngineSettings settings, ProgressStore* store)
@@ -47,8 +46,7 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
 Engine::~Engine() {
   // Tear down without running game callbacks into a half-destroyed world: every object goes, then
   // the services that components registered with.
-  routines_.clear();
-  invokes_.clear();
+  scheduler_.clear();
   for (auto& l : lists_) l.clear();
   std::vector<GameObject*> roots;
   for (auto& s : scenes_)
@@ -112,8 +110,8 @@ void Engine::frame(double unscaledDt) {
   }
   for (Service* s : serviceOrder_) s->frameStep(deltaTime_, unscaledDeltaTime_);
   // 5. delayed calls and routines
-  runDelayedCalls();
-  runRoutines(false);
+  scheduler_.runDelayedCalls(clock());
+  scheduler_.runRoutines(false, clock());
   // 6. late frame steps
   auto& late = lists_[kLate];
   for (size_t i = 0; i < late.size(); ++i) {
@@ -128,7 +126,7 @@ void Engine::frame(double unscaledDt) {
   }
   if (drawHook_) drawHook_();
   // 8. end-of-frame waits
-  runRoutines(true);
+  scheduler_.runRoutines(true, clock());
   // 9. destructions, then a pending scene load
   flushDestroys();
   if (pendingLoad_) {
@@ -139,7 +137,7 @@ void Engine::frame(double unscaledDt) {
     frameLoadErrors_.insert(frameLoadErrors_.end(), errors.begin(), errors.end());
   }
   compactLists();
-  pruneRoutines();
+  scheduler_.pruneRoutines();
   Input::endFrame();
   inFrame_ = false;
 }
@@ -282,7 +280,7 @@ void Engine::deactivateTree(GameObject& o) {
   for (Transform* t : kids) deactivateTree(t->owner_);
 }
 
-// --- delayed calls ---------------------------------------------------------------------------------
+// --- delayed calls and routines (the scheduler's) ------------------------------------------------
 
 void Engine::invoke(Component& c, std::string_view op, double delay, double rate) {
   const OperationInfo* info = c.type().operation(op, 0);
@@ -290,54 +288,12 @@ void Engine::invoke(Component& c, std::string_view op, double delay, double rate
     Log::warning("Trying to invoke '" + std::string(op) + "' on " + c.toString() + ": no such operation");
     return;
   }
-  invokes_.push_back({c.handle(), std::string(op), info, time_ + std::max(0.0, delay), rate, frameCount_, invokeSeq_++});
+  scheduler_.invoke(c, *info, op, delay, rate, clock());
 }
 
-void Engine::cancelInvoke(const Component& c, std::string_view op, bool all) {
-  for (auto& d : invokes_)
-    if (d.owner == c.handle() && (all || d.op == op)) d.dead = true;
-}
+void Engine::cancelInvoke(const Component& c, std::string_view op, bool all) { scheduler_.cancelInvoke(c, op, all); }
 
-bool Engine::isInvoking(const Component& c, std::string_view op) const {
-  for (auto& d : invokes_)
-    if (!d.dead && d.owner == c.handle() && (op.empty() || d.op == op)) return true;
-  return false;
-}
-
-void Engine::runDelayedCalls() {
-  // Due calls run in order of their due time, then of their scheduling.
-  std::vector<size_t> due;
-  for (size_t i = 0; i < invokes_.size(); ++i) {
-    const DelayedCall& d = invokes_[i];
-    if (!d.dead && d.frame < frameCount_ && time_ + kTimeSlack >= d.due) due.push_back(i);
-  }
-  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
-    const auto &x = invokes_[a], &y = invokes_[b];
-    return x.due != y.due ? x.due < y.due : x.seq < y.seq;
-  });
-  for (size_t i : due) {
-    DelayedCall& d = invokes_[i];
-    if (d.dead) continue;
-    auto* c = static_cast<Component*>(HandleTable::lookup(d.owner));
-    if (!c || c->destroyQueued_) {
-      d.dead = true;
-      continue;
-    }
-    const OperationInfo* info = d.info;
-    if (d.rate < 0) {
-      d.dead = true;
-    } else {
-      d.due += d.rate > 0 ? d.rate : deltaTime_;
-      d.frame = frameCount_;
-    }
-    info->call(c, {});  // may schedule or cancel calls: `d` is not used after this
-  }
-  std::erase_if(invokes_, [](const DelayedCall& d) {
-    return d.dead || !HandleTable::lookup(d.owner);
-  });
-}
-
-// --- routines --------------------------------------------------------------------------------------
+bool Engine::isInvoking(const Component& c, std::string_view op) const { return scheduler_.isInvoking(c, op); }
 
 void Engine::startRoutine(Component& c, std::string_view name, Routine r) {
   if (!r.valid()) return;
@@ -346,73 +302,10 @@ void Engine::startRoutine(Component& c, std::string_view name, Routine r) {
                  " is inactive");
     return;
   }
-  auto e = std::make_unique<RoutineEntry>();
-  e->owner = c.handle();
-  e->name = std::string(name);
-  e->routine = std::move(r);
-  RoutineEntry* raw = e.get();
-  routines_.push_back(std::move(e));
-  resumeRoutine(*raw);
+  scheduler_.startRoutine(c, name, std::move(r), clock());
 }
 
-void Engine::resumeRoutine(RoutineEntry& r) {
-  ++routineDepth_;
-  bool alive = r.routine.resume();
-  --routineDepth_;
-  if (!alive) {
-    r.dead = true;
-    return;
-  }
-  const WaitRequest& w = r.routine.wait();
-  r.wait = w.kind == WaitKind::None ? WaitKind::NextFrame : w.kind;
-  r.frame = frameCount_;
-  r.due = w.kind == WaitKind::ScaledSeconds ? time_ + w.seconds
-          : w.kind == WaitKind::RealSeconds ? unscaledTime_ + w.seconds
-                                            : 0;
-}
-
-void Engine::stopRoutine(const Component& c, std::string_view name, bool all) {
-  for (auto& r : routines_)
-    if (r->owner == c.handle() && (all || r->name == name)) r->dead = true;
-}
-
-void Engine::runRoutines(bool endOfFrame) {
-  size_t n = routines_.size();
-  std::vector<RoutineEntry*> due;
-  for (size_t i = 0; i < n; ++i) {
-    RoutineEntry* r = routines_[i].get();
-    if (r->dead) continue;
-    bool ready = false;
-    if (endOfFrame) {
-      ready = r->wait == WaitKind::EndOfFrame;
-    } else if (r->frame < frameCount_) {
-      switch (r->wait) {
-        case WaitKind::ScaledSeconds: ready = time_ + kTimeSlack >= r->due; break;
-        case WaitKind::RealSeconds: ready = unscaledTime_ + kTimeSlack >= r->due; break;
-        case WaitKind::NextFrame: ready = true; break;
-        default: break;
-      }
-    }
-    if (ready) due.push_back(r);
-  }
-  for (RoutineEntry* r : due) {
-    if (r->dead) continue;
-    auto* c = static_cast<Component*>(HandleTable::lookup(r->owner));
-    if (!c || !c->object_->activeInHierarchy_) {
-      r->dead = true;
-      continue;
-    }
-    resumeRoutine(*r);
-  }
-  pruneRoutines();
-}
-
-void Engine::pruneRoutines() {
-  if (routineDepth_ > 0) return;  // a routine is running: its frame must not go yet
-  std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
-    return r->dead || !HandleTable::lookup(r->owner);
-  });
-}
+void Engine::stopRoutine(const Component& c, std::string_view name, bool all) { scheduler_.stopRoutine(c, name, all); }
 
 // --- objects ---------------------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "platform/component.h"
 #include "platform/object.h"
 #include "platform/records.h"
+#include "platform/scheduler.h"
 
 #include <cstdint>
 #include <functional>
@@ -227,34 +228,14 @@ class Engine {
   bool isInvoking(const Component& c, std::string_view op) const;
   void startRoutine(Component& c, std::string_view name, Routine r);
   void stopRoutine(const Component& c, std::string_view name, bool all);
-  size_t routineCount() const { return routines_.size(); }
-  size_t delayedCallCount() const { return invokes_.size(); }
+  size_t routineCount() const { return scheduler_.routineCount(); }
+  size_t delayedCallCount() const { return scheduler_.delayedCallCount(); }
 
  private:
   // The content loader builds objects into holding scenes through the helpers marked below.
   friend class ContentLibrary;
   friend class ContentBuilder;
   enum List { kUpdate, kLate, kFixed, kGui, kListCount };
-  struct DelayedCall {
-    Handle owner;
-    std::string op;
-    const OperationInfo* info;
-    double due;
-    double rate;  ///< < 0: once
-    int64_t frame;
-    uint64_t seq;
-    bool dead = false;
-  };
-  struct RoutineEntry {
-    Handle owner;
-    Handle object;
-    std::string name;
-    Routine routine;
-    WaitKind wait = WaitKind::None;
-    double due = 0;
-    int64_t frame = 0;
-    bool dead = false;
-  };
   struct TimedDestroy {
     Handle object;
     double due;
@@ -276,10 +257,7 @@ class Engine {
   void compactLists();
   void queueStart(Component& c);
   void runStarts();
-  void runDelayedCalls();
-  void runRoutines(bool endOfFrame);
-  void resumeRoutine(RoutineEntry& r);
-  void pruneRoutines();
+  SchedulerClock clock() const { return {time_, unscaledTime_, deltaTime_, frameCount_}; }
   void flushDestroys();
   void destroyNow(GameObject* o);
   void destroyComponentNow(Component* c);
@@ -317,12 +295,9 @@ class Engine {
   std::vector<Component*> lists_[kListCount];
   bool listsDirty_ = false;
   std::vector<Handle> startQueue_;
-  std::vector<DelayedCall> invokes_;
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  Scheduler scheduler_;
   std::vector<Handle> destroyQueue_;
   std::vector<Handle> componentDestroyQueue_;
-  uint64_t invokeSeq_ = 0;
-  int routineDepth_ = 0;
   bool tearingDown_ = false;
   std::vector<TimedDestroy> timedDestroys_;
 
