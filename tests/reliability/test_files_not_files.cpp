@@ -113,11 +113,11 @@ TEST(FilesThatAreNotFiles, TheProgramRefusesEachWithOneLineNamingItAndNeverBlock
   // What the program writes: a map of a level that is a FIFO is refused, and the run goes on.
   const std::string maps = d.path() + "/maps";
   fs::create_directories(maps);
-  fifo(maps + "/level_1.svg");
+  fifo(maps + "/mission_level_1.svg");
   test::ProcessResult r =
       test::runProcess({"timeout", kLimitSeconds, MP_MOTORPOOL_EXE, "autoplay", "--levels", "1-1", "--maps", maps});
   EXPECT_NE(r.status, kTimedOut) << "the program blocked on the map";
-  EXPECT_EQ(count(r.output, "\"" + maps + "/level_1.svg\" is a FIFO, not a regular file"), 1) << r.output;
+  EXPECT_EQ(count(r.output, "\"" + maps + "/mission_level_1.svg\" is a FIFO, not a regular file"), 1) << r.output;
   EXPECT_NE(r.output.find("won"), std::string::npos) << r.output;
 }
 
