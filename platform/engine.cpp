@@ -566,15 +566,23 @@ std::vector<Component*> Engine::findObjectsOfType(const TypeInfo& type, bool inc
   return out;
 }
 
-GameObject* Engine::findWithTag(std::string_view tag) const {
+namespace {
+/// The first active object, in hierarchy order, that `match` takes.
+template <class F>
+GameObject* firstActive(const std::vector<GameObject*>& roots, const F& match) {
   GameObject* found = nullptr;
-  for (GameObject* r : allRoots())
+  for (GameObject* r : roots)
     if (walkUntil(*r, [&](GameObject& g) {
-          if (g.activeInHierarchy() && g.tag() == tag) found = &g;
+          if (g.activeInHierarchy() && match(g)) found = &g;
           return found != nullptr;
         }))
       break;
   return found;
+}
+}  // namespace
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+  return firstActive(allRoots(), [&](const GameObject& g) { return g.tag() == tag; });
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
@@ -586,14 +594,7 @@ std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
 }
 
 GameObject* Engine::find(std::string_view name) const {
-  GameObject* found = nullptr;
-  for (GameObject* r : allRoots())
-    if (walkUntil(*r, [&](GameObject& g) {
-          if (g.activeInHierarchy() && g.name() == name) found = &g;
-          return found != nullptr;
-        }))
-      break;
-  return found;
+  return firstActive(allRoots(), [&](const GameObject& g) { return g.name() == name; });
 }
 
 // --- scenes ----------------------------------------------------------------------------------------
