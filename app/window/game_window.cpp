@@ -1,6 +1,7 @@
 #include "app/window/game_window.h"
 
 #include "app/recording.h"
+#include "app/window/controls_legend.h"
 #include "app/window/debug_painter.h"
 #include "platform/camera.h"
 #include "app/window/gamepad.h"
@@ -215,6 +216,18 @@ struct GameWindow::Impl {
     if (v != axisV) feed->axis("Vertical", axisV = v);
   }
 
+  /// Which controls the pause panel lists: a car's while there is a player car, else a rider's
+  /// where the level has a joystick.
+  ControlsLegend::Mode legendMode() const {
+    CarController* c = VehicleRegistry::activePlayer.get();
+    if (c && c->gameObject().activeInHierarchy()) return ControlsLegend::Mode::Car;
+    bool joystick = false;
+    engine->forEachObject([&](GameObject& g) {
+      if (!joystick && g.activeInHierarchy() && g.name().find("Joystick") != std::string::npos) joystick = true;
+    });
+    return joystick ? ControlsLegend::Mode::Rider : ControlsLegend::Mode::Car;
+  }
+
   /// Whether a car can be driven now (the keys then steer, not the menu focus).
   bool drivable() const {
     CarController* c = VehicleRegistry::activePlayer.get();
@@ -311,6 +324,10 @@ struct GameWindow::Impl {
         DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
                            *cam, static_cast<float>(w), static_cast<float>(h));
     UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer);
+    if (ControlsLegend::pauseShown())
+      ControlsLegend::draw(*ImGui::GetBackgroundDrawList(), UiPainter::font(), static_cast<float>(w), static_cast<float>(h),
+                           legendMode(),
+                           pads.connected());
     inspector.readOnly = feed->recording();
     inspector.draw(frameMs / 1000, renderer->lastDrawn());
     ImGui::Render();

@@ -251,6 +251,7 @@ struct Painter {
 }  // namespace
 
 void UiPainter::setFont(ImFont* font) { gFont = font; }
+ImFont* UiPainter::font() { return gFont; }
 
 GameObject* UiPainter::controlOf(GameObject* element) {
   for (Transform* t = element ? &element->transform() : nullptr; t; t = t->parent()) {

@@ -29,6 +29,7 @@ class UiPainter {
   static void draw(ImDrawList& list, const SceneRenderer& scene, float width, float height, const PointerLook& pointer);
   /// The font labels are drawn with (ImGui's default when none is set).
   static void setFont(ImFont* font);
+  static ImFont* font();
   /// Shown images whose sprite is that name (a render texture's UI image).
   static std::vector<GameObject*> imagesShowing(const std::string& sprite);
   /// The button, toggle or slider an element belongs to (itself or a parent), or nullptr.
