@@ -1,0 +1,247 @@
+// The window's pieces that need no screen: the vehicle models built from the shipped templates (and
+// their wheels following the physics), the gamepad's mapping and an SDL virtual pad read through
+// the game controller API, and the keyboard's focus over a menu's buttons.
+#include "app/game_types.h"
+#include "platform/camera.h"
+#include "platform/car_controller.h"
+#include "platform/collider.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+#include "platform/vehicle_registry.h"
+
+#include <gtest/gtest.h>
+
+#ifdef MP_HAS_WINDOW
+#include "app/window/gamepad.h"
+#include "app/window/menu_keys.h"
+#include "app/window/vehicle_look.h"
+
+#include <SDL.h>
+#endif
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+
+namespace mp::test {
+namespace {
+
+#ifdef MP_HAS_WINDOW
+
+class WindowPieces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerGameTypes();
+    Log::setStderr(false);
+    Types::resetStatics();
+    Input::reset();
+    EngineSettings s;
+    s.contentDir = MP_CONTENT_DIR;
+    engine = std::make_unique<Engine>(s, nullptr);
+    GameObject* ground = engine->createObject("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>()->size = {200, 1, 200};
+  }
+  void TearDown() override {
+    engine.reset();
+    Input::reset();
+    Log::setStderr(true);
+  }
+  GameObject* place(const char* templateName, Vec3 at) {
+    GameObject* t = engine->loadTemplate(templateName);
+    EXPECT_NE(t, nullptr) << templateName;
+    if (!t) return nullptr;
+    return engine->instantiate(*t, at, Quat(1, 0, 0, 0));
+  }
+  std::unique_ptr<Engine> engine;
+};
+
+/// Tyres: the near-black cylinders of a model.
+int tyres(const std::vector<VehicleLook::Part>& parts) {
+  int n = 0;
+  for (const auto& p : parts)
+    if (p.mesh == 1 && p.color.r < 0.1f && p.color.g < 0.1f) ++n;
+  return n;
+}
+
+TEST_F(WindowPieces, EachShippedVehicleIsToldByItsPartsAndBuiltWithItsWheels) {
+  struct Case {
+    const char* name;
+    VehicleLook::Kind kind;
+    int tyres;  // road wheels drawn, the spare included
+  };
+  // The jeep: four wheels and the spare; the truck: two steered and a twin pair behind; the tank's
+  // wheels hide in its tracks (two idlers and five road wheels a side).
+  const Case cases[] = {{"Jeep", VehicleLook::Kind::Jeep, 5}, {"Truck", VehicleLook::Kind::Truck, 6},
+                        {"Tank", VehicleLook::Kind::Tank, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* v = place(c.name, {0, 1, 0});
+    ASSERT_NE(v, nullptr);
+    auto s = VehicleLook::describe(*v);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->kind, c.kind);
+    EXPECT_EQ(s->body.color, v->transform().find("Body")->gameObject().getComponent<Renderer>()->color());
+    auto parts = VehicleLook::build(*s);
+    EXPECT_EQ(tyres(parts), c.tyres);
+    // The model stays about the size of the content's box: nothing flies off.
+    for (const auto& p : parts) {
+      Vec3 at(p.local[3]);
+      EXPECT_LT(std::fabs(at.x), s->body.size.x) << "part at " << at.x << " " << at.y << " " << at.z;
+      EXPECT_LT(std::fabs(at.z), s->body.size.z);
+      EXPECT_TRUE(std::isfinite(at.y));
+    }
+    engine->destroy(v);
+    engine->frame();
+  }
+  // Something with neither a body nor a known part keeps its own primitives.
+  GameObject* crate = engine->createObject("Crate");
+  crate->addComponent<Renderer>();
+  EXPECT_FALSE(VehicleLook::describe(*crate).has_value());
+  EXPECT_TRUE(VehicleLook::replaces("Wheel3"));
+  EXPECT_TRUE(VehicleLook::replaces("Turret"));
+  EXPECT_FALSE(VehicleLook::replaces("WheelArch"));
+  EXPECT_FALSE(VehicleLook::replaces("Checkers"));
+}
+
+TEST_F(WindowPieces, TheJeepsWheelsRollWithTheCarAndTheFrontPairSteers) {
+  GameObject* jeep = place("Jeep", {0, 0.6f, 0});
+  ASSERT_NE(jeep, nullptr);
+  auto* car = jeep->getComponent<CarController>();
+  ASSERT_NE(car, nullptr);
+  for (int i = 0; i < 60; ++i) engine->frame();  // settle on the ground
+  auto before = car->wheelStates();
+  ASSERT_EQ(before.size(), 4u);
+  VehicleRegistry::activePlayer = car;
+  Input::setOwner(InputOwner::Scenario);
+  Input::setCarControls({1, 1, 0});
+  for (int i = 0; i < 90; ++i) engine->frame();
+  auto after = car->wheelStates();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_GT(car->speed(), 3.0f);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(after[i].spin - before[i].spin, 1.0f) << "rolled forward";
+    // The hub hangs under its attachment point by no more than the suspension's travel.
+    float drop = car->wheelPositions[i].y - after[i].position.y;
+    EXPECT_GE(drop, -1e-3f);
+    EXPECT_LE(drop, car->suspensionRestLength + 1e-3f);
+  }
+  EXPECT_GT(after[0].steer, 5.0f);
+  EXPECT_GT(after[1].steer, 5.0f);
+  EXPECT_FLOAT_EQ(after[2].steer, 0.0f);
+  // The drawn front wheel turns with the physics one: its axle is no longer square to the car.
+  auto s = VehicleLook::describe(*jeep);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_FLOAT_EQ(s->wheels[0].steer, after[0].steer);
+  Input::reset();
+}
+
+TEST(GamepadMapping, StickAndTriggersBecomeTheCarControlsAndTheJoystick) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    PadReading in;
+    float sensitivity;
+    float steer, throttle, brake, stickX, stickY;
+  };
+  const Case cases[] = {
+      {"centred", {0, 0, 0, 0}, 1, 0, 0, 0, 0, 0},
+      {"inside the dead zone", {0.1f, -0.12f, 0.03f, 0.04f}, 1, 0, 0, 0, 0, 0},
+      {"full right, full throttle", {1, 0, 0, 1}, 1, 1, 1, 0, 1, 0},
+      {"half left, through the dead zone", {-0.575f, 0, 0, 0}, 1, -0.5f, 0, 0, -0.5f, 0},
+      {"sensitivity doubles the steer, clamped", {0.575f, 0.575f, 0, 0}, 2, 1, 0, 0, 0.5f, 0.5f},
+      {"sensitivity halves it", {1, 0, 0, 0}, 0.5f, 0.5f, 0, 0, 1, 0},
+      {"left trigger brakes", {0, 0, 0.8f, 0}, 1, 0, 0, 0.8f, 0, 0},
+      {"no number reads centred", {nan, inf, nan, -inf}, nan, 0, 0, 0, 0, 0},
+      {"beyond the range is clamped", {7, -9, 3, 2}, 1, 1, 1, 1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PadDrive d = padDrive(c.in, c.sensitivity);
+    EXPECT_NEAR(d.car.steer, c.steer, 1e-5f);
+    EXPECT_NEAR(d.car.throttle, c.throttle, 1e-5f);
+    EXPECT_NEAR(d.car.brake, c.brake, 1e-5f);
+    EXPECT_NEAR(d.stick.x, c.stickX, 1e-5f);
+    EXPECT_NEAR(d.stick.y, c.stickY, 1e-5f);
+  }
+}
+
+TEST(GamepadDevice, AVirtualPadIsFoundReadAndLetGo) {
+  Gamepads pads;
+  if (!pads.start()) GTEST_SKIP() << "SDL's game controller subsystem does not start here: " << SDL_GetError();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pads.added(index);
+  ASSERT_TRUE(pads.connected());
+  SDL_Joystick* j = SDL_JoystickFromInstanceID(pads.instanceId());
+  ASSERT_NE(j, nullptr);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);  // a trigger at rest
+  SDL_JoystickUpdate();
+  PadDrive d = padDrive(pads.read(), 1);
+  EXPECT_NEAR(d.car.steer, 1, 1e-3f);
+  EXPECT_NEAR(d.car.throttle, 1, 1e-3f);
+  EXPECT_NEAR(d.car.brake, 0, 1e-3f);
+  EXPECT_NEAR(d.stick.y, 1, 1e-3f) << "up on the stick is up on the joystick";
+  int id = pads.instanceId();
+  SDL_JoystickDetachVirtual(index);
+  pads.removed(id);
+  EXPECT_FALSE(pads.connected());
+  EXPECT_EQ(padDrive(pads.read(), 1), PadDrive{}) << "an unplugged pad asks for nothing";
+}
+
+TEST_F(WindowPieces, TheFocusWalksTheClickableButtonsInReadingOrderAndEscapeFindsTheWayBack) {
+  GameObject* canvas = engine->createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  auto button = [&](const char* name, Vec2 pos, bool active) {
+    GameObject* g = engine->createObject(name);
+    g->transform().setParent(&canvas->transform(), false);
+    auto* r = g->addComponent<RectLayout>();
+    r->anchorMin = r->anchorMax = {0, 0, 0};
+    r->pivot = {0, 0, 0};
+    r->position = {pos.x, pos.y, 0};
+    r->size = {100, 40, 0};
+    g->addComponent<Image>();
+    g->addComponent<Button>();
+    g->setActive(active);
+    return g;
+  };
+  // Laid out out of hierarchy order: two on a top row, one below, and one hidden.
+  GameObject* low = button("Back", {50, 100}, true);
+  GameObject* right = button("Right", {400, 500}, true);
+  GameObject* left = button("Left", {50, 502}, true);
+  button("Hidden", {50, 300}, false);
+  engine->frame();
+  MenuKeys keys;
+  EXPECT_EQ(keys.focused(), nullptr);
+  std::vector<GameObject*> seen;
+  for (int i = 0; i < 4; ++i) {
+    keys.move(1);
+    seen.push_back(keys.focused());
+  }
+  EXPECT_EQ(seen, (std::vector<GameObject*>{left, right, low, left}));
+  keys.move(-1);
+  EXPECT_EQ(keys.focused(), low) << "backwards wraps";
+  EXPECT_EQ(MenuKeys::backButton(), low->getComponent<Button>());
+  // A focused button that goes away is no longer focused.
+  low->setActive(false);
+  EXPECT_EQ(keys.focused(), nullptr);
+  EXPECT_EQ(MenuKeys::backButton(), nullptr);
+}
+
+#endif
+
+}  // namespace
+}  // namespace mp::test
