@@ -4,6 +4,7 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/texture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -374,6 +375,20 @@ class ContentBuilder {
       out = Value::clip(c);
       return true;
     }
+    if (desc.isTexture()) {
+      if (j.is_null()) {
+        out = Value::texture(nullptr);
+        return true;
+      }
+      if (!j.is_string()) {
+        err = "expected a texture name, got " + describe(j);
+        return false;
+      }
+      Texture* t = lib_.texture(j.get<std::string>(), err);
+      if (!t) return false;
+      out = Value::texture(t);
+      return true;
+    }
     if (const ListDesc* l = desc.asList()) {
       if (!j.is_array()) {
         err = "expected a list, got " + describe(j);
@@ -707,6 +722,116 @@ const AudioClip* ContentLibrary::clip(const std::string& dir, const std::string&
   return (cache[path] = std::move(clip)).get();
 }
 
+namespace {
+
+constexpr size_t kMaxTextureFile = 64u << 20;
+
+/// Reads a texture file that must be a plain file of bounded size (not a FIFO, a directory or an
+/// endless device).
+bool readBounded(const std::string& path, std::string& out, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    error = fs::exists(path, ec) ? path + " is not a plain file" : "";
+    return false;
+  }
+  if (fs::file_size(path, ec) > kMaxTextureFile) {
+    error = path + " is larger than " + std::to_string(kMaxTextureFile >> 20) + " MiB";
+    return false;
+  }
+  if (!readFile(path, out)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool readChannel(const json& c, float& out) {
+  if (!c.is_number()) return false;
+  double d = c.get<double>();
+  if (!(d >= 0 && d <= 1)) return false;  // NaN fails too
+  out = static_cast<float>(d);
+  return true;
+}
+
+}  // namespace
+
+Texture* ContentLibrary::texture(const std::string& name, std::string& error) {
+  if (auto it = textures_.find(name); it != textures_.end()) return it->second.get();
+  if (!safeName(name) || name.find('/') != std::string::npos) {
+    error = "texture name '" + name + "' leaves the textures folder";
+    return nullptr;
+  }
+  const std::string dir = dir_ + "/textures/", path = dir + name + ".json";
+  std::string text;
+  if (!readBounded(path, text, error)) {
+    if (error.empty()) error = "unknown texture '" + name + "' (no " + path + ")";
+    return nullptr;
+  }
+  json j;
+  std::string err;
+  if (!parseJson(text, j, err) || !j.is_object()) {
+    error = path + ": " + (err.empty() ? "a texture file holds {\"wrap\": ..., \"image\" or \"pixels\": ...}" : err);
+    return nullptr;
+  }
+  auto fault = [&](const std::string& why) {
+    error = path + ": " + why;
+    return nullptr;
+  };
+  TextureWrapMode wrap = TextureWrapMode::Repeat;
+  if (j.contains("wrap")) {
+    const json& w = j["wrap"];
+    if (w == "repeat") wrap = TextureWrapMode::Repeat;
+    else if (w == "clamp") wrap = TextureWrapMode::Clamp;
+    else return fault("wrap is \"repeat\" or \"clamp\", got " + w.dump());
+  }
+  for (auto& [k, v] : j.items()) {
+    (void)v;
+    if (k != "wrap" && k != "image" && k != "width" && k != "height" && k != "pixels")
+      return fault("unknown key \"" + k + "\"");
+  }
+  std::unique_ptr<Texture> tex;
+  if (j.contains("image")) {
+    if (j.contains("pixels")) return fault("a texture has an image or pixels, not both");
+    if (!j["image"].is_string() || !safeName(j["image"].get<std::string>()) ||
+        j["image"].get<std::string>().find('/') != std::string::npos)
+      return fault("image is a file name beside the texture file");
+    std::string png, why;
+    const std::string pngPath = dir + j["image"].get<std::string>();
+    if (!readBounded(pngPath, png, why)) return fault(why.empty() ? "no image file " + pngPath : why);
+    tex = Texture::fromPng(name, png, wrap, why);
+    if (!tex) return fault(j["image"].get<std::string>() + ": " + why);
+  } else {
+    const json &w = j.value("width", json()), &h = j.value("height", json()), &px = j.value("pixels", json());
+    if (!w.is_number_integer() || !h.is_number_integer()) return fault("width and height are whole numbers");
+    const int64_t wi = w.get<int64_t>(), hi = h.get<int64_t>();
+    if (wi < 1 || hi < 1 || wi > Texture::kMaxSide || hi > Texture::kMaxSide)
+      return fault("width and height are 1.." + std::to_string(Texture::kMaxSide));
+    if (!px.is_array() || px.size() != static_cast<size_t>(wi * hi))
+      return fault("pixels holds width x height = " + std::to_string(wi * hi) + " colours");
+    std::vector<Color> pixels;
+    pixels.reserve(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+      const json& c = px[i];
+      Color col;
+      if (!c.is_array() || c.size() < 3 || c.size() > 4 || !readChannel(c[0], col.r) || !readChannel(c[1], col.g) ||
+          !readChannel(c[2], col.b) || (c.size() == 4 && !readChannel(c[3], col.a)))
+        return fault("pixel " + std::to_string(i) + " is not a colour [r, g, b(, a)] of parts 0..1");
+      pixels.push_back(col);
+    }
+    tex = std::make_unique<Texture>(name, static_cast<int>(wi), static_cast<int>(hi), wrap, std::move(pixels));
+  }
+  return (textures_[name] = std::move(tex)).get();
+}
+
+std::vector<std::string> ContentLibrary::textureNames() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir_ + "/textures", ec))
+    if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::vector<std::string> ContentLibrary::templateNames() const {
   std::vector<std::string> out;
   std::error_code ec;
@@ -732,6 +857,10 @@ std::vector<std::string> ContentLibrary::checkAll(Engine& engine) {
     loadTemplate(engine, t, errs);
     for (auto& e : errs)
       if (std::find(all.begin(), all.end(), e) == all.end()) all.push_back(e);
+  }
+  for (auto& t : textureNames()) {
+    std::string err;
+    if (!texture(t, err) && std::find(all.begin(), all.end(), err) == all.end()) all.push_back(err);
   }
   return all;
 }

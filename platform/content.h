@@ -5,6 +5,9 @@
 //   content/scenes/*.json     {"objects": [OBJECT, ...]}
 //   content/templates/N.json  {"object": OBJECT}          (the template named N)
 //   content/clips/N.wav       the clip named N
+//   content/textures/N.json   the texture named N: {"wrap": "repeat" | "clamp", and either
+//                              "image": "N.png" (beside it) or "width": W, "height": H,
+//                              "pixels": [[r, g, b(, a)], ...] (W x H colours, rows from the bottom)}
 //
 //   OBJECT = {"name": "Pause", "tag": "Player", "layer": 8 or "Parking", "active": true,
 //             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
@@ -14,7 +17,7 @@
 //             "scale": ..., "overrides": {"Body/Checker@Parker.RayLenth": 2, "@CarController.enabled": false}}
 //
 // Field values: numbers, booleans, texts; vectors [x, y, z]; colours [r, g, b(, a)]; enumerations
-// by name or number; lists as arrays; records as objects; clips by name; references as an object
+// by name or number; lists as arrays; records as objects; clips and textures by name; references as an object
 // path whose first name is a root object of the same file ("Canvas/Pause/Resume"), optionally with
 // a component ("Canvas/Pause@Button", "Audio@SoundSource[1]"), "template:Name" for a template, or
 // null. JSON may carry // and /* */ comments.
@@ -32,6 +35,7 @@ namespace mp {
 
 class AudioClip;
 class Engine;
+class Texture;
 class GameObject;
 class Scene;
 
@@ -51,7 +55,12 @@ class ContentLibrary {
   static const AudioClip* clip(const std::string& dir, const std::string& name, std::string& error);
   const AudioClip* clip(const std::string& name, std::string& error) const { return clip(dir_, name, error); }
 
+  /// The texture of that name, loaded on first use; each library (each run) has its own copy, as
+  /// game code may write its pixels. nullptr with `error` when there is none or it is malformed.
+  Texture* texture(const std::string& name, std::string& error);
+
   std::vector<std::string> templateNames() const;
+  std::vector<std::string> textureNames() const;
   /// Loads every scene of the build list and every template; returns every fault.
   std::vector<std::string> checkAll(Engine& engine);
 
@@ -70,6 +79,7 @@ class ContentLibrary {
   mutable std::map<int, std::string> layers_;
   std::map<std::string, uint64_t> templates_;  ///< name -> handle of the template root
   std::vector<std::string> loadingTemplates_;  ///< guards against a template that contains itself
+  std::map<std::string, std::unique_ptr<Texture>> textures_;
 };
 
 /// Named layers of the content, for game and engine code.

@@ -196,6 +196,21 @@ struct ClipDesc final : TypeDesc {
   }
 };
 
+struct TextureDesc final : TypeDesc {
+  std::string name() const override { return "texture"; }
+  bool isTexture() const override { return true; }
+  Value get(const void* p) const override { return Value::texture(*static_cast<Texture* const*>(p)); }
+  std::string set(void* p, const Value& v) const override {
+    if (v.kind() == Value::Kind::Null) {
+      *static_cast<Texture**>(p) = nullptr;
+      return {};
+    }
+    if (v.kind() != Value::Kind::Texture) return mismatch("texture", v);
+    *static_cast<Texture**>(p) = v.asTexture();
+    return {};
+  }
+};
+
 // References are stored as handles; what they accept is checked when they are written.
 /// A reference field: a handle, read and written through the field's own Ref type.
 struct RefDesc : TypeDesc {
@@ -310,6 +325,7 @@ const TypeDesc* colorDesc() {
   return &d;
 }
 const TypeDesc* clipDesc() { return single<ClipDesc>(); }
+const TypeDesc* textureDesc() { return single<TextureDesc>(); }
 const TypeDesc* anyDesc() { return single<AnyDesc>(); }
 const TypeDesc* objectRefDesc() {
   static ObjectRefDesc d(false, refAccess<GameObject>());

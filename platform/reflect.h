@@ -60,6 +60,7 @@ class TypeDesc {
   virtual bool isRef() const { return false; }
   virtual bool isObjectRef() const { return false; }    ///< object or transform reference
   virtual bool isClip() const { return false; }
+  virtual bool isTexture() const { return false; }
   /// Copies a value, remapping references (template copies).
   virtual void copy(void* dst, const void* src, const RefRemap& remap) const;
 };
@@ -133,6 +134,7 @@ const TypeDesc* textDesc();
 const TypeDesc* vectorDesc();
 const TypeDesc* colorDesc();
 const TypeDesc* clipDesc();
+const TypeDesc* textureDesc();
 const TypeDesc* anyDesc();  ///< a Value of any kind (a button binding's argument)
 /// How a reference field of one C++ type is read and written as a handle: each Ref<T> through its
 /// own type, so no Ref<T> is ever read as a Ref of another type.
@@ -166,6 +168,7 @@ class ListOf : public ListDesc {
 template <class T>
 class Ref;
 class AudioClip;
+class Texture;
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -191,6 +194,7 @@ const TypeDesc* descFor() {
   else if constexpr (std::is_same_v<T, Vec3>) return detail::vectorDesc();
   else if constexpr (std::is_same_v<T, Color>) return detail::colorDesc();
   else if constexpr (std::is_same_v<T, const AudioClip*>) return detail::clipDesc();
+  else if constexpr (std::is_same_v<T, Texture*>) return detail::textureDesc();
   else if constexpr (std::is_same_v<T, Value>) return detail::anyDesc();
   else if constexpr (IsRef<T>::value) {
     using Target = typename IsRef<T>::Target;

@@ -4,6 +4,7 @@
 #include "platform/component.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "platform/texture.h"
 
 namespace mp {
 
@@ -53,6 +54,12 @@ Value Value::clip(const AudioClip* c) {
   Value v;
   v.kind_ = Kind::Clip;
   v.clip_ = c;
+  return v;
+}
+Value Value::texture(Texture* t) {
+  Value v;
+  v.kind_ = Kind::Texture;
+  v.texture_ = t;
   return v;
 }
 Value Value::enumeration(const EnumDesc* type, int64_t i) {
@@ -105,6 +112,7 @@ std::string Value::toString() const {
              math::formatFloat(c_.a);
     case Kind::Ref: return entityPath(ref_);
     case Kind::Clip: return clip_ ? clip_->name() : "null";
+    case Kind::Texture: return texture_ ? texture_->name() : "null";
     case Kind::Enum: return enum_ ? enum_->nameOf(i_) : std::to_string(i_);
     case Kind::List: {
       std::string s = "[";
@@ -132,6 +140,7 @@ const char* Value::kindName(Kind k) {
     case Kind::Color: return "colour";
     case Kind::Ref: return "reference";
     case Kind::Clip: return "clip";
+    case Kind::Texture: return "texture";
     case Kind::Enum: return "enumeration";
     case Kind::List: return "list";
     case Kind::Record: return "record";

@@ -14,10 +14,11 @@ namespace mp {
 
 class AudioClip;
 class EnumDesc;
+class Texture;
 
 class Value {
  public:
-  enum class Kind { Null, Bool, Int, Float, Text, Vector, Color, Ref, Clip, Enum, List, Record };
+  enum class Kind { Null, Bool, Int, Float, Text, Vector, Color, Ref, Clip, Enum, List, Record, Texture };
 
   Value() = default;
   static Value null() { return {}; }
@@ -30,15 +31,17 @@ class Value {
   /// A reference to an object or component (null handle: the absent reference).
   static Value ref(Handle h);
   static Value clip(const AudioClip* c);
+  static Value texture(Texture* t);
   static Value enumeration(const EnumDesc* type, int64_t v);
   static Value list(std::vector<Value> items);
   static Value record(std::vector<std::pair<std::string, Value>> fields);
 
   Kind kind() const { return kind_; }
-  /// The absent value: null, a clip that is not set, or a reference never set or whose object
-  /// has been destroyed since.
+  /// The absent value: null, a clip or texture that is not set, or a reference never set or whose
+  /// object has been destroyed since.
   bool isNull() const {
-    return kind_ == Kind::Null || (kind_ == Kind::Ref && !HandleTable::lookup(ref_)) || (kind_ == Kind::Clip && !clip_);
+    return kind_ == Kind::Null || (kind_ == Kind::Ref && !HandleTable::lookup(ref_)) || (kind_ == Kind::Clip && !clip_) ||
+           (kind_ == Kind::Texture && !texture_);
   }
   bool isNumber() const { return kind_ == Kind::Int || kind_ == Kind::Float || kind_ == Kind::Enum; }
 
@@ -50,6 +53,7 @@ class Value {
   const Color& asColor() const { return c_; }
   Handle asRef() const { return ref_; }
   const AudioClip* asClip() const { return clip_; }
+  Texture* asTexture() const { return texture_; }
   const EnumDesc* enumType() const { return enum_; }
   const std::vector<Value>& items() const { return list_; }
   std::vector<Value>& items() { return list_; }
@@ -57,7 +61,8 @@ class Value {
   const Value* field(const std::string& name) const;
 
   /// Text for logs and failure lines: numbers as plain decimal or shortest float, booleans as
-  /// "True"/"False", references as their object path or "null", clips by name, enums by name.
+  /// "True"/"False", references as their object path or "null", clips and textures by name, enums
+  /// by name.
   std::string toString() const;
   /// A short name of the kind, for error messages ("number", "text", "reference", ...).
   static const char* kindName(Kind k);
@@ -72,6 +77,7 @@ class Value {
   Color c_;
   Handle ref_;
   const AudioClip* clip_ = nullptr;
+  Texture* texture_ = nullptr;
   const EnumDesc* enum_ = nullptr;
   std::vector<Value> list_;
   std::vector<std::pair<std::string, Value>> record_;
