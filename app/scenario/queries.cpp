@@ -96,7 +96,8 @@ Value exists(Run& run, const Query& qy) {
     Target t = resolve(run, qy.args[0]);
     if (t.kind == Target::Kind::Value) {
       Value v = valueOf(t);
-      if (v.isNull() && (v.kind() == Value::Kind::Ref || v.kind() == Value::Kind::Null || v.kind() == Value::Kind::Clip))
+      if (v.isNull() && (v.kind() == Value::Kind::Ref || v.kind() == Value::Kind::Null || v.kind() == Value::Kind::Clip ||
+                           v.kind() == Value::Kind::Texture))
         return Value::boolean(false);
     }
     return Value::boolean(true);
@@ -149,7 +150,7 @@ const std::vector<QueryRow> kQueries = {
   {"quality", 0, "nothing", O::None, false, quality, "quality", "the quality level"},
   {"scene", 0, "nothing", O::None, false, scene, "scene", "the active scene's name"},
   {"exists", 1, "one reference", O::None, false, exists, "exists REF",
-   "the reference resolves (a field that holds no reference, or no clip, does not)"},
+   "the reference resolves (a field that holds no reference, no clip or no texture, does not)"},
   {"clickable", 1, "Type.Operation and an optional argument", O::Value, false, clickable,
    "clickable Type.Operation [ARG]",
    "`press` with the same words would click a button now (true or false; nothing is clicked)"},

@@ -70,6 +70,12 @@ Value argValue(Run& run, const Token& t, const TypeDesc* want) {
       if (!clip) fail(err.empty() ? "no clip " + q(t.text) : run.withinContent(err));
       return Value::clip(clip);
     }
+    if (want && want->isTexture()) {
+      std::string err;
+      Texture* tex = run.engine().content().texture(t.text, err);
+      if (!tex) fail(run.withinContent(err));
+      return Value::texture(tex);
+    }
     return Value::text(t.text);
   }
   if (t.text == "null") return Value();
@@ -80,7 +86,7 @@ Value argValue(Run& run, const Token& t, const TypeDesc* want) {
     return Value::number(*n);
   }
   if (isPathLike(t) || wantsRef) return valueOf(resolve(run, t));
-  if (want && want->isClip()) return argValue(run, Token{t.text, true}, want);
+  if (want && (want->isClip() || want->isTexture())) return argValue(run, Token{t.text, true}, want);
   return Value::text(t.text);
 }
 
@@ -159,6 +165,10 @@ bool compare(Run& run, const Value& left, std::string_view op, const std::vector
   }
   if (left.kind() == Value::Kind::Clip) {
     if (ordering) fail(q(op) + " does not compare clips");
+    return eqOrNe(left.toString() == right.toString());
+  }
+  if (left.kind() == Value::Kind::Texture) {
+    if (ordering) fail(q(op) + " does not compare textures");
     return eqOrNe(left.toString() == right.toString());
   }
   // Enumerations: by name against a text, by number against a number.
