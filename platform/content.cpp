@@ -724,27 +724,6 @@ const AudioClip* ContentLibrary::clip(const std::string& dir, const std::string&
 
 namespace {
 
-constexpr size_t kMaxTextureFile = 64u << 20;
-
-/// Reads a texture file that must be a plain file of bounded size (not a FIFO, a directory or an
-/// endless device).
-bool readBounded(const std::string& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    error = fs::exists(path, ec) ? path + " is not a plain file" : "";
-    return false;
-  }
-  if (fs::file_size(path, ec) > kMaxTextureFile) {
-    error = path + " is larger than " + std::to_string(kMaxTextureFile >> 20) + " MiB";
-    return false;
-  }
-  if (!readFile(path, out)) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
 bool readChannel(const json& c, float& out) {
   if (!c.is_number()) return false;
   double d = c.get<double>();
@@ -763,8 +742,9 @@ Texture* ContentLibrary::texture(const std::string& name, std::string& error) {
   }
   const std::string dir = dir_ + "/textures/", path = dir + name + ".json";
   std::string text;
-  if (!readBounded(path, text, error)) {
-    if (error.empty()) error = "unknown texture '" + name + "' (no " + path + ")";
+  bool missing = false;
+  if (!readFile(path, text, error, missing)) {
+    if (missing) error = "unknown texture '" + name + "' (no " + path + ")";
     return nullptr;
   }
   json j;
@@ -797,7 +777,7 @@ Texture* ContentLibrary::texture(const std::string& name, std::string& error) {
       return fault("image is a file name beside the texture file");
     std::string png, why;
     const std::string pngPath = dir + j["image"].get<std::string>();
-    if (!readBounded(pngPath, png, why)) return fault(why.empty() ? "no image file " + pngPath : why);
+    if (!readFile(pngPath, png, why, missing)) return fault(missing ? "no image file " + pngPath : why);
     tex = Texture::fromPng(name, png, wrap, why);
     if (!tex) return fault(j["image"].get<std::string>() + ": " + why);
   } else {

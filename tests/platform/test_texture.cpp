@@ -116,9 +116,9 @@ TEST(Texture, MalformedFilesAreRefusedWithTheirReason) {
   }
   std::string err;
   EXPECT_EQ(lib.texture("folder", err), nullptr);
-  EXPECT_NE(err.find("is not a plain file"), std::string::npos) << err;
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
   EXPECT_EQ(lib.texture("fifo", err), nullptr) << "a FIFO is never opened";
-  EXPECT_NE(err.find("is not a plain file"), std::string::npos) << err;
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
   EXPECT_EQ(lib.texture("absent", err), nullptr);
   EXPECT_NE(err.find("unknown texture 'absent'"), std::string::npos) << err;
   EXPECT_EQ(lib.texture("../build", err), nullptr);
