@@ -3,12 +3,16 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace mp {
+namespace {
+std::atomic<uint64_t> gNextId{1};
+}
 
 Texture::Texture(std::string name, int width, int height, TextureWrapMode wrap, std::vector<Color> pixels)
     : name_(std::move(name)), width_(std::max(width, 1)), height_(std::max(height, 1)), wrap_(wrap),
-      pixels_(std::move(pixels)) {
+      pixels_(std::move(pixels)), id_(gNextId++) {
   pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
 }
 

@@ -38,6 +38,9 @@ class Texture {
   void apply() { ++version_; }
   /// Counts apply() calls: what the window compares to know when to upload again.
   uint64_t version() const { return version_; }
+  /// Unique for every texture of the process, so a front end's upload cache never mistakes a new
+  /// texture for a freed one at the same address.
+  uint64_t id() const { return id_; }
   const std::vector<Color>& pixels() const { return pixels_; }
 
   /// Decodes a PNG file's bytes (rows turned to run from the bottom); nullptr with `error`.
@@ -51,6 +54,7 @@ class Texture {
   TextureWrapMode wrap_;
   std::vector<Color> pixels_;
   uint64_t version_ = 1;
+  uint64_t id_;
 };
 
 }  // namespace mp

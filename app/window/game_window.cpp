@@ -3,6 +3,7 @@
 #include "app/recording.h"
 #include "app/window/controls_legend.h"
 #include "app/window/debug_painter.h"
+#include "app/window/gui_painter.h"
 #include "platform/camera.h"
 #include "app/window/gamepad.h"
 #include "app/window/inspector.h"
@@ -141,6 +142,7 @@ struct GameWindow::Impl {
   std::vector<float> audioBuf;
   bool imgui = false;
   std::unique_ptr<SceneRenderer> renderer;
+  std::unique_ptr<GuiPainter> gui = std::make_unique<GuiPainter>();
   Inspector inspector;
   Engine* engine = nullptr;
   InputFeed* feed = nullptr;
@@ -324,6 +326,7 @@ struct GameWindow::Impl {
         DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
                            *cam, static_cast<float>(w), static_cast<float>(h));
     UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer);
+    gui->draw(*ImGui::GetBackgroundDrawList());
     if (ControlsLegend::pauseShown())
       ControlsLegend::draw(*ImGui::GetBackgroundDrawList(), UiPainter::font(), static_cast<float>(w), static_cast<float>(h),
                            legendMode(),
@@ -356,6 +359,7 @@ GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
 
 GameWindow::~GameWindow() {
   impl_->renderer.reset();
+  impl_->gui.reset();  // its textures go while the GL context lives
   if (impl_->imgui) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
