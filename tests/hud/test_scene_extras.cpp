@@ -110,8 +110,7 @@ TEST_F(Extras, RandomColourWithoutItsSlotListOrRendererDoesNothing) {
   for (GameObject* o : {noSlot, negative, empty, sprite}) {
     SCOPED_TRACE(o->name());
     auto* r = o->getComponent<Renderer>();
-    EXPECT_EQ(r->color(), Color{});
-    EXPECT_EQ(r->slots, std::vector<Color>(2, kGrey));
+    EXPECT_EQ(r->materials, (std::vector<Color>{Color{}, kGrey, kGrey}));
   }
 }
 
