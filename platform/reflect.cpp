@@ -197,6 +197,7 @@ struct ClipDesc final : TypeDesc {
 };
 
 struct TextureDesc final : TypeDesc {
+  TypeKind kind() const override { return TypeKind::Texture; }
   std::string name() const override { return "texture"; }
   bool isTexture() const override { return true; }
   Value get(const void* p) const override { return Value::texture(*static_cast<Texture* const*>(p)); }

@@ -36,7 +36,7 @@ using RefRemap = std::function<Handle(Handle)>;
 
 /// The kind of value a descriptor holds: what code switches on, instead of comparing type names.
 enum class TypeKind {
-  Bool, Int, Float, Double, Text, Vector, Color, Clip,
+  Bool, Int, Float, Double, Text, Vector, Color, Clip, Texture,
   Any,  ///< a Value of any kind (a button binding's argument)
   ObjectRef, TransformRef, ComponentRef, List, Record, Enum,
 };
