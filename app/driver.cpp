@@ -3,6 +3,7 @@
 #include "app/button_press.h"
 #include "app/scene_map.h"
 #include "characters/body_controller.h"
+#include "characters/enemy_follow.h"
 #include "mission/check_point.h"
 #include "mission/game_manager.h"
 #include "mission/gate_opening.h"
@@ -20,6 +21,7 @@
 #include "vehicle/parking_point_collider.h"
 #include "vehicle/parking_point_collider1.h"
 #include "vehicle/truck_parking_collider.h"
+#include "vehicle/collisiondetection.h"
 #include "vehicle/ui_manager.h"
 
 #include <cstdio>
@@ -77,6 +79,37 @@ Collider* spotOf(const Objective& o) {
       if (c->gameObject().layer() == parking) return c;
   }
   return nullptr;
+}
+
+/// The hazard volumes that are on: a soldier inside one fails the level.
+std::vector<Box2> hazards() {
+  std::vector<Box2> out;
+  for (Component* h : Engine::current().findObjectsOfType(*Types::of<collisiondetection>()))
+    for (Collider* c : h->gameObject().getComponents<Collider>())
+      if (c->trigger && c->inWorld()) out.push_back(SceneMap::outline(*c).box);
+  return out;
+}
+
+std::vector<Vec2d> chasers() {
+  std::vector<Vec2d> out;
+  for (Component* c : Engine::current().findObjectsOfType(*Types::of<EnemyFollow>())) {
+    Vec3 p = c->transform().position();
+    out.emplace_back(p.x, p.z);
+  }
+  return out;
+}
+
+/// How near the walk from `a` to `b` comes to any of the boxes (0 when it crosses one).
+double clearance(Vec2d a, Vec2d b, const std::vector<Box2>& boxes) {
+  double best = 1e9;
+  for (int i = 0; i <= 20; ++i) {
+    Vec2d p = a + (b - a) * (i / 20.0);
+    for (const Box2& box : boxes) {
+      Vec2d l = glm::abs(box.toLocal(p)) - box.half;
+      best = std::min(best, glm::length(glm::max(l, Vec2d(0))));
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -283,6 +316,8 @@ void Driver::riderFrame(BodyController& body, Component& target) {
     ++vehicleCount_;
     path_.clear();
     nextPathTime_ = 0;
+    lured_ = haveLure_ = false;
+    nextLureTime_ = 0;
   }
   if (now >= nextSample_) {
     trail_.push_back({now, {at.x, at.z}, 0, vehicleCount_});
@@ -306,11 +341,52 @@ void Driver::riderFrame(BodyController& body, Component& target) {
     return;
   }
   Vec3 goal = body.transform().position() + (Vec3(static_cast<float>(t.area.center.x), at.y, static_cast<float>(t.area.center.y)) - p);
-  if (now >= nextPathTime_) {
+  // Soldiers chase the body, and one that follows it onto a hazard fails the level. While they
+  // are near the spot, lead them away first, to a place they can walk to without crossing a
+  // hazard, and come back once they are far enough behind.
+  std::vector<Box2> danger = hazards();
+  std::vector<Vec2d> squad = chasers();
+  double nearest = 1e9;
+  for (const Vec2d& q : squad) nearest = std::min(nearest, glm::length(q - t.area.center));
+  if (!danger.empty() && nearest < kLureDistance && !lured_) {
+    if (now >= nextLureTime_) {
+      nextLureTime_ = now + 1.0;
+      auto& nav = Engine::current().service<Navigation>();
+      double bestScore = -1e9;
+      for (int gx = -8; gx <= 8; ++gx)
+        for (int gz = -8; gz <= 8; ++gz) {
+          Vec3 c(at.x + static_cast<float>(gx) * 4, at.y, at.z + static_cast<float>(gz) * 4), onMesh;
+          if (!nav.nearestPoint(c, onMesh) || glm::length(Vec2(onMesh.x - c.x, onMesh.z - c.z)) > 0.5f) continue;
+          Vec2d q(onMesh.x, onMesh.z);
+          // The soldiers walk at the body wherever it is on its way there.
+          Vec2d from(at.x, at.z);
+          double worst = clearance(from, q, danger);
+          for (const Vec2d& sp : squad)
+            for (double f : {0.25, 0.5, 0.75, 1.0}) worst = std::min(worst, clearance(sp, from + (q - from) * f, danger));
+          if (worst < 2) continue;
+          double score = glm::length(q - t.area.center) - 0.3 * glm::length(q - Vec2d(at.x, at.z)) + 2 * worst;
+          if (score > bestScore) bestScore = score, lure_ = onMesh;
+        }
+      haveLure_ = bestScore > -1e9;
+    }
+    if (haveLure_) {
+      activity_ = "lead the soldiers away from " + t.name;
+      goal = lure_;
+      path_.clear();
+      nextPathTime_ = 0;
+    }
+  } else if (!danger.empty() && nearest >= kLureDistance + 4) {
+    lured_ = true;  // far enough behind: now for the spot
+  }
+  if (now >= nextPathTime_ || path_.empty()) {
     nextPathTime_ = now + 0.5;
     auto& nav = Engine::current().service<Navigation>();
     if (!nav.findPath(at, goal, path_)) path_ = {at, goal};
-    path_.erase(path_.begin());  // where it stands
+    if (path_.size() > 1) path_.erase(path_.begin());  // where it stands
+  }
+  if (goal == lure_ && !lured_ && glm::length(Vec2(goal.x - at.x, goal.z - at.z)) < 1.0f) {
+    stick(0, 0);  // wait for them here
+    return;
   }
   // Corners reached are done with; the last one is the spot itself.
   while (path_.size() > 1 && glm::length(Vec2(path_.front().x - at.x, path_.front().z - at.z)) < 0.8f) path_.erase(path_.begin());

@@ -121,6 +121,12 @@ class Driver {
   Ref<BodyController> body_;
   std::vector<Vec3> path_;
   double nextPathTime_ = 0;
+  /// Where it leads the soldiers before it makes for the spot, and whether that is done.
+  Vec3 lure_{0};
+  bool haveLure_ = false, lured_ = false;
+  double nextLureTime_ = 0;
+  /// Soldiers nearer the spot than this are led away first.
+  static constexpr double kLureDistance = 24;
 
   std::vector<Sample> trail_;
   int vehicleCount_ = 0;

@@ -74,11 +74,11 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
   EXPECT_NE(r.out.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);
 }
 
-// The first half of vehicle mode (cars, jeep to tank hand-overs, the reverse bays) and level 11,
-// the horse on the joystick, each through the menu from a fresh store.
-TEST_F(Autoplay, WinsVehicleModesCarLevelsAndItsFirstRiderLevel) {
-  Outcome r = autoplay("--mode vehicle --levels 1-11 --data-dir " + (dir / "data").string() + " --maps " +
-                       (dir / "maps").string());
+// Vehicle mode's twenty levels through the menu from a fresh store: the cars with their
+// hand-overs, the trucks, and the riders on the joystick, who lead the soldiers away from the spot
+// before they make for it.
+TEST_F(Autoplay, WinsEveryVehicleModeLevelFromAFreshStore) {
+  Outcome r = autoplay("--mode vehicle --data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
   ASSERT_EQ(r.status, 0) << r.out;
   std::istringstream rows(table(r.out));
   std::string row;
@@ -89,9 +89,9 @@ TEST_F(Autoplay, WinsVehicleModesCarLevelsAndItsFirstRiderLevel) {
     EXPECT_NE(row.find(" won "), std::string::npos) << row;
     EXPECT_TRUE(fs::exists(dir / "maps" / ("vehicle_level_" + std::to_string(levels) + ".svg"))) << levels;
   }
-  EXPECT_EQ(levels, 11) << r.out;
+  EXPECT_EQ(levels, 20) << r.out;
   auto store = ProgressStore::open((dir / "data").string());
-  EXPECT_EQ(store->getInt("UnlockedLevels1", 0), 11);
+  EXPECT_EQ(store->getInt("UnlockedLevels1", 0), 20);
 }
 
 TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
