@@ -1,12 +1,11 @@
-// Shapes shared by the ad entry points and the ad manager.
+// Shapes shared by the ad entry points and the ad manager. Banner sizes and positions are the
+// Admob SDK's own (platform/admob.h).
 #pragma once
+
+#include "platform/admob.h"
 
 namespace mp {
 
-/// Banner sizes of the Admob SDK that callers pass.
-enum class AdSize : int { Banner = 0, MediumRectangle = 1 };
-/// Banner positions of the Admob SDK (values as the SDK numbers them).
-enum class AdPosition : int { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
 enum class AdNetwork : int { Orvel = 0, Admob = 1 };
 /// What a rewarded video is for.
 enum class RewardType : int {

@@ -1,7 +1,10 @@
 #include "monetisation/monetisation_types.h"
 
 #include "monetisation/ad_types.h"
+#include "monetisation/ads_constants.h"
 #include "monetisation/ads_manager.h"
+#include "monetisation/big_banner.h"
+#include "monetisation/preference_manager.h"
 #include "monetisation/custom_analytics.h"
 #include "platform/reflect.h"
 
@@ -19,7 +22,10 @@ void registerMonetisationTypes() {
                                                 {"LEVEL_COMPLETE_2XCOINS", 4},
                                                 {"CLAIM_NEXT_DAY_DAILYREWARD", 5},
                                                 {"UNLOCK_NEXT_LEVEL", 6}});
+  AdsConstants::registerType();
+  PreferenceManager::registerType();
   AdsManager::registerType();
+  BigBanner::registerType();
   CustomAnalytics::registerType();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/content.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/main_thread.h"
 #include "platform/progress_store.h"
 #include "platform/random.h"
 
@@ -32,7 +33,9 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
   Input::reset();
   Quality::reset();
   AnalyticsClient::reset();
-  AdSimulation::reset();
+  if (!settings_.keepAdOptions) AdSimulation::reset();
+  MainThread::adopt();
+  MainThread::clearFaults();
   survivors_ = std::make_unique<Scene>();
   survivors_->name_ = "DontDestroyOnLoad";
   survivors_->survivors_ = true;
@@ -84,6 +87,7 @@ void Engine::frame(double unscaledDt) {
   unscaledTime_ += unscaledDt;
   deltaTime_ = unscaledDt * timeScale_;
   time_ += deltaTime_;
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->frameBegin();
 
   // 2. physics steps
   if (timeScale_ > 0) {
@@ -109,7 +113,8 @@ void Engine::frame(double unscaledDt) {
     if (c && c->started_) c->update();
   }
   for (Service* s : serviceOrder_) s->frameStep(deltaTime_, unscaledDeltaTime_);
-  // 5. delayed calls and routines
+  // 5. ad network notifications, delayed calls and routines
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->deliveryStep();
   scheduler_.runDelayedCalls(clock());
   scheduler_.runRoutines(false, clock());
   // 6. late frame steps

@@ -10,7 +10,8 @@
 //      this step starts in the same step (it repeats until no start is due);
 //   4. update();
 //      then each service's frameStep() (agents and movers that follow this frame's input);
-//   5. delayed calls and routines that are due (scaled and real waits, next-frame waits);
+//   5. the ad networks' notifications that are due, then delayed calls and routines that are
+//      due (scaled and real waits, next-frame waits);
 //   6. lateUpdate();
 //   7. the draw and GUI pass (onGui(), then the front end's draw hook);
 //   8. end-of-frame waits;
@@ -76,6 +77,10 @@ class Service {
   virtual void frameStep(double dt, double unscaledDt) { (void)dt, (void)unscaledDt; }
   /// A scene finished loading and waking (navigation bakes here).
   virtual void sceneLoaded(Scene& scene) { (void)scene; }
+  /// Right after the frame's time advanced (step 1), before anything else of the frame.
+  virtual void frameBegin() {}
+  /// At the start of step 5, before the delayed calls and routines (the ad networks deliver here).
+  virtual void deliveryStep() {}
 };
 
 struct EngineSettings {
@@ -87,6 +92,8 @@ struct EngineSettings {
   std::string dataDir;
   /// Identifies the run in files that outlive it.
   std::string runId = "run";
+  /// Keeps the ad networks' options as set (a restart); otherwise they start at their defaults.
+  bool keepAdOptions = false;
 };
 
 class Engine {

@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/main_thread.h"
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ void Log::write(LogLevel level, std::string_view text) { writeLine(level, text, 
 void Log::machine(LogLevel level, std::string_view text) { writeLine(level, text, true); }
 
 void Log::writeLine(LogLevel level, std::string_view text, bool machine) {
+  MainThread::check();
   LogState& s = state();
   LogLine line{level, std::string(text)};
   line.machine = machine;

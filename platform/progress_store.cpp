@@ -1,5 +1,7 @@
 #include "platform/progress_store.h"
 
+#include "platform/main_thread.h"
+
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -621,19 +623,19 @@ void ProgressStore::flush(std::string_view what) {
 
 void Prefs::setCurrent(ProgressStore* store) { gCurrent = store; }
 ProgressStore* Prefs::current() { return gCurrent; }
-int32_t Prefs::getInt(std::string_view key, int32_t def) { return gCurrent ? gCurrent->getInt(key, def) : def; }
-float Prefs::getFloat(std::string_view key, float def) { return gCurrent ? gCurrent->getFloat(key, def) : def; }
-void Prefs::setInt(std::string_view key, int32_t v) {
+int32_t Prefs::getInt(std::string_view key, int32_t def) { MainThread::check(); return gCurrent ? gCurrent->getInt(key, def) : def; }
+float Prefs::getFloat(std::string_view key, float def) { MainThread::check(); return gCurrent ? gCurrent->getFloat(key, def) : def; }
+void Prefs::setInt(std::string_view key, int32_t v) { MainThread::check();
   if (gCurrent) gCurrent->setInt(key, v);
 }
-void Prefs::setFloat(std::string_view key, float v) {
+void Prefs::setFloat(std::string_view key, float v) { MainThread::check();
   if (gCurrent) gCurrent->setFloat(key, v);
 }
-bool Prefs::hasKey(std::string_view key) { return gCurrent && gCurrent->hasKey(key); }
-void Prefs::deleteKey(std::string_view key) {
+bool Prefs::hasKey(std::string_view key) { MainThread::check(); return gCurrent && gCurrent->hasKey(key); }
+void Prefs::deleteKey(std::string_view key) { MainThread::check();
   if (gCurrent) gCurrent->deleteKey(key);
 }
-void Prefs::deleteAll() {
+void Prefs::deleteAll() { MainThread::check();
   if (gCurrent) gCurrent->deleteAll();
 }
 

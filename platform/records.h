@@ -21,6 +21,8 @@ struct RunRecords {
   void addEvent(const std::string& name) { keep(events, name), notify("event", name); }
   void addOpened(const std::string& url) { keep(opened, url), notify("opened", url); }
   void addQuit() { ++quitRequests; notify("quit", ""); }
+  /// An ad network notification as the game receives it (only told, not kept).
+  void addSdk(const std::string& what) { notify("sdk", what); }
   /// Forgets everything so far (the scenario language's `mark`).
   void clear() { adCalls.clear(), events.clear(), opened.clear(), quitRequests = 0; }
 

@@ -1,0 +1,23 @@
+#include "monetisation/preference_manager.h"
+
+#include "platform/component.h"
+#include "platform/progress_store.h"
+
+namespace mp {
+
+void PreferenceManager::SetRewardStatus(RewardType reward) { Prefs::setInt("RewardType", static_cast<int32_t>(reward)); }
+
+RewardType PreferenceManager::GetRewardStatus() { return static_cast<RewardType>(Prefs::getInt("RewardType", 0)); }
+
+namespace {
+class PreferenceManagerType : public Component {};
+}  // namespace
+
+void PreferenceManager::registerType() {
+  ClassBuilder<PreferenceManagerType> b("PreferenceManager");
+  const_cast<TypeInfo&>(b.info()).factory = nullptr;
+  b.staticOp("SetRewardStatus", &PreferenceManager::SetRewardStatus)
+      .staticOp("GetRewardStatus", &PreferenceManager::GetRewardStatus);
+}
+
+}  // namespace mp
