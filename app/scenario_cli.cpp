@@ -93,6 +93,7 @@ int runScenarios(const CommonOptions& common, const ScenarioOptions& options) {
 
 int printAdOptions() {
   std::printf("ads NETWORK OPTION VALUE, NETWORK admob or orvel; each network's options:\n");
+  std::printf("  (K is a kind: admob interstitial, rewarded, small, medium; orvel interstitial, rewarded, small)\n");
   for (const std::string& line : AdSimulation::optionHelp()) std::printf("  %s\n", line.c_str());
   return 0;
 }

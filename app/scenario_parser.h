@@ -30,7 +30,7 @@ struct Condition {
   std::string op;              ///< empty: the query must be true
   std::vector<Token> operand;  ///< the value compared with (three numbers for a vector), then TOL
   std::optional<LogLevel> level;
-  std::vector<std::string> texts;  ///< TEXT, NAME, URL, or the lines of log-order
+  std::vector<std::string> texts;  ///< TEXT, NAME, URL, the lines of log-order, or NETWORK and WHAT
   std::optional<int> count;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/ad_networks.h"
+
 #include <algorithm>
 
 namespace mp {
@@ -25,12 +27,24 @@ Vec2 Input::pointerPosition() { return s().pointer; }
 bool Input::pointerHeld() { return s().pointerHeld; }
 bool Input::pointerDown() { return s().pointerDown; }
 bool Input::pointerUp() { return s().pointerUp; }
+namespace {
+// Held on-screen controls read neutral while a full-screen ad covers the game.
+bool adCovers() {
+  AdNetworks* n = AdNetworks::find();
+  return n && n->covered();
+}
+}  // namespace
+
 float Input::getAxis(std::string_view a) {
+  if (adCovers()) return 0;
   if (a == "Horizontal") return s().horizontal;
   if (a == "Vertical") return s().vertical;
   return 0;
 }
-const CarControls& Input::carControls() { return s().car; }
+const CarControls& Input::carControls() {
+  static const CarControls neutral;
+  return adCovers() ? neutral : s().car;
+}
 
 InputOwner Input::owner() { return s().owner; }
 void Input::setOwner(InputOwner o) {

@@ -1,5 +1,7 @@
 #include "platform/ui.h"
 
+#include "platform/ad_networks.h"
+
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -185,7 +187,13 @@ GameObject* UI::hitTest(Vec2 p) {
   return nullptr;
 }
 
+std::string UI::coveringAd() {
+  AdNetworks* n = AdNetworks::find();
+  return n && n->covered() ? "the " + n->fullscreen() + " ad covers the game" : std::string();
+}
+
 std::string UI::whyNotClickable(const Button& b) {
+  if (std::string ad = coveringAd(); !ad.empty()) return ad;
   const GameObject& g = b.gameObject();
   if (!g.activeInHierarchy()) return "it is hidden (not active in the hierarchy)";
   if (!b.enabled()) return "its Button is disabled";
@@ -224,6 +232,7 @@ bool UI::click(Button& b) {
 }
 
 bool UI::pointerClick(Vec2 p) {
+  if (!coveringAd().empty()) return false;
   GameObject* hit = hitTest(p);
   if (!hit) return false;
   if (Button* b = inParents<Button>(hit)) return click(*b);

@@ -136,6 +136,8 @@ class UI {
   static GameObject* hitTest(Vec2 point);
   /// Why the button cannot be clicked now as a player would ("" when it can).
   static std::string whyNotClickable(const Button& b);
+  /// While a full-screen ad covers the game it takes every click: why, or empty when none does.
+  static std::string coveringAd();
   /// Clicks as a player would: runs the bindings when the button can be clicked; false otherwise.
   static bool click(Button& b);
   /// A pointer click at a screen point: the button (or toggle) under it gets it.

@@ -99,14 +99,16 @@ void clickCommand(Run& run, const Command& c) {
 void slideCommand(Run& run, const Command& c) {
   Slider& s = componentOn<Slider>(run, c.args[0], "Slider");
   float value = floatNumber(run, c.args[1]);
-  if (!UI::isShown(s.gameObject())) run.actionFailed(c, "the slider is not shown");
+  if (std::string ad = UI::coveringAd(); !ad.empty()) run.actionFailed(c, ad);
+  else if (!UI::isShown(s.gameObject())) run.actionFailed(c, "the slider is not shown");
   else if (!s.enabled()) run.actionFailed(c, "its Slider is disabled");
   else UI::slide(s, value);
 }
 
 void toggleCommand(Run& run, const Command& c) {
   Toggle& t = componentOn<Toggle>(run, c.args[0], "Toggle");
-  if (!UI::isShown(t.gameObject())) run.actionFailed(c, "the toggle is not shown");
+  if (std::string ad = UI::coveringAd(); !ad.empty()) run.actionFailed(c, ad);
+  else if (!UI::isShown(t.gameObject())) run.actionFailed(c, "the toggle is not shown");
   else if (!t.enabled()) run.actionFailed(c, "its Toggle is disabled");
   else if (!t.interactable) run.actionFailed(c, "it is not interactable");
   else UI::setToggle(t, flag(run, c.args[1]));
@@ -146,7 +148,10 @@ void pointerCommand(Run& run, const Command& c) {
     bool down = c.args[2].text == "down";
     Input::pointerPress(down);
     // A press and release is a click on what lies under the pointer, as in the window.
-    if (!down && run.pointerHeld) UI::pointerClick(p);
+    if (!down && run.pointerHeld) {
+      if (std::string ad = UI::coveringAd(); !ad.empty()) run.actionFailed(c, ad);
+      else UI::pointerClick(p);
+    }
     run.pointerHeld = down;
   }
 }

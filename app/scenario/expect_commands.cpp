@@ -1,7 +1,9 @@
 // Expectations: `expect` and `assume` check a condition now; `mark` starts the records afresh.
 #include "app/scenario/commands.h"
 #include "app/scenario/expectations.h"
+#include "platform/ad_networks.h"
 #include "platform/log.h"
+#include "platform/main_thread.h"
 
 namespace mp::scenario {
 
@@ -20,6 +22,8 @@ void assumeCommand(Run& run, const Command& c) {
 void markCommand(Run& run, const Command&) {
   Log::clearCapture();
   run.engine().records().clear();
+  if (AdNetworks* n = AdNetworks::find()) n->forgetRecords();
+  MainThread::clearFaults();
 }
 
 }  // namespace mp::scenario

@@ -3,7 +3,9 @@
 #include "app/scenario/queries.h"
 #include "app/scenario/values.h"
 #include "app/scenario_lexer.h"
+#include "platform/ad_networks.h"
 #include "platform/log.h"
+#include "platform/main_thread.h"
 
 #include <algorithm>
 #include <limits>
@@ -51,6 +53,32 @@ Outcome opened(Run& run, const Condition& c) {
 
 Outcome quit(Run& run, const Condition& c) { return counted(c, run.engine().records().quitRequests); }
 
+bool adNetworkWord(const std::string& word) {
+  if (word != "admob" && word != "orvel") fail("unknown ad network " + q(word) + " (admob or orvel)");
+  return word == "admob";
+}
+
+// Before the game reaches a network it has asked for nothing and shown nothing.
+Outcome requests(Run&, const Condition& c) {
+  bool admob = adNetworkWord(c.texts[0]);
+  const std::string& what = c.texts[1];
+  bool known = what == "init" || (admob && (what == "interstitial" || what == "rewarded" || what == "small" || what == "medium"));
+  if (!known) fail("'requests " + c.texts[0] + "' takes " + (admob ? "init, interstitial, rewarded, small or medium" : "init"));
+  AdNetworks* n = AdNetworks::find();
+  return counted(c, n ? static_cast<int>(n->requests(admob, what)) : 0);
+}
+
+Outcome shown(Run&, const Condition& c) {
+  bool admob = adNetworkWord(c.texts[0]);
+  const std::string& what = c.texts[1];
+  if (what != "interstitial" && what != "rewarded") fail("'shown' takes a network and interstitial or rewarded");
+  AdNetworks* n = AdNetworks::find();
+  AdSimKind kind = what == "interstitial" ? AdSimKind::Interstitial : AdSimKind::Rewarded;
+  return counted(c, n ? static_cast<int>(n->shown(admob, kind)) : 0);
+}
+
+Outcome threadFault(Run&, const Condition& c) { return counted(c, static_cast<int>(MainThread::faults())); }
+
 using K = Condition::Kind;
 using T = RecordRow::Texts;
 
@@ -77,6 +105,15 @@ const std::vector<RecordRow> kRecords = {
      "the game asked to open that web address (without URL: any address) / did not"}}},
   {"quit", K::Quit, T::None, "", false, false, true, quit,
    {{"expect quit` / `expect no quit", "the game asked to quit / did not"}}},
+  {"requests", K::Record, T::Two, "NETWORK WHAT", false, true, true, requests,
+   {{"expect requests NETWORK WHAT [count N]` / `expect no requests NETWORK WHAT",
+     "the game called the network: WHAT `init` (initialise, either network), or an Admob load of an object of kind `interstitial`, `rewarded`, `small` or `medium` (creating an object is no request)"}}},
+  {"shown", K::Record, T::Two, "NETWORK K", false, true, true, shown,
+   {{"expect shown NETWORK K [count N]` / `expect no shown NETWORK K",
+     "full-screen ads of kind K (`interstitial`, on Orvel its default placement, or `rewarded`) that opened on screen (a failed or refused show opens nothing; a held notification does not stop an opening)"}}},
+  {"thread-fault", K::Record, T::None, "", false, true, true, threadFault,
+   {{"expect thread-fault [count N]` / `expect no thread-fault",
+     "game code ran off the main thread: a component's operation, a log line, a progress-store access"}}},
 };
 // clang-format on
 
@@ -125,6 +162,12 @@ std::string parseRecord(const RecordRow& row, const std::vector<Token>& t, size_
       break;
     case T::Optional:
       if (i < t.size() && !is(t[i], "count")) c.texts.push_back(t[i++].text);
+      break;
+    case T::Two:
+      for (int k = 0; k < 2; ++k) {
+        if (i >= t.size() || is(t[i], "count")) return std::string(row.word) + " takes " + std::string(row.textWhat);
+        c.texts.push_back(t[i++].text);
+      }
       break;
     case T::Many:
       for (; i < t.size(); ++i) c.texts.push_back(t[i].text);

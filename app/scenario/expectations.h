@@ -23,8 +23,8 @@ struct Outcome {
 struct RecordRow {
   std::string_view word;  ///< `log`, `event`, ...
   Condition::Kind kind;   ///< Condition::Kind::Record for a new one: its word tells it apart
-  /// The texts it takes after its word (and level): none, one, one or none, one or more.
-  enum class Texts { None, One, Optional, Many } texts = Texts::None;
+  /// The texts it takes after its word (and level): none, one, one or none, one or more, two words.
+  enum class Texts { None, One, Optional, Many, Two } texts = Texts::None;
   std::string_view textWhat;  ///< named when the one text is missing: "the log text"
   bool levels = false;        ///< `log [LEVEL]`
   bool counted = false;       ///< `[count N]` after it (not with `no`)

@@ -2,6 +2,7 @@
 
 #include "app/scenario/commands.h"
 #include "app/scenario/references.h"
+#include "platform/ad_networks.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -107,6 +108,32 @@ Value exists(Run& run, const Query& qy) {
   }
 }
 
+bool adNetworkArg(const Token& t) {
+  if (t.text != "admob" && t.text != "orvel") fail("unknown ad network " + q(t.text) + " (admob or orvel)");
+  return t.text == "admob";
+}
+
+Value sdkFact(Run&, const Query& qy) {
+  bool admob = adNetworkArg(qy.args[0]);
+  Value out;
+  std::string err = AdNetworks::current().fact(admob, qy.args[1].text, out);
+  if (!err.empty()) fail(err);
+  return out;
+}
+
+Value bannerQuery(Run&, const Query& qy) {
+  bool admob = adNetworkArg(qy.args[0]);
+  const std::string& k = qy.args[1].text;
+  int kind = k == "small" ? 2 : k == "medium" && admob ? 3 : -1;
+  if (kind < 0) fail(std::string("'banner ") + qy.args[0].text + "' takes " + (admob ? "small or medium" : "small"));
+  return Value::text(AdNetworks::current().banner(admob, static_cast<AdSimKind>(kind)));
+}
+
+Value fullscreen(Run&, const Query&) {
+  AdNetworks* n = AdNetworks::find();
+  return Value::text(n ? n->fullscreen() : "none");
+}
+
 Value clickable(Run& run, const Query& qy) { return Value::boolean(findPressable(run, qy.args, qy.kind).button != nullptr); }
 
 using O = QueryRow::Optional;
@@ -154,6 +181,12 @@ const std::vector<QueryRow> kQueries = {
   {"clickable", 1, "Type.Operation and an optional argument", O::Value, false, clickable,
    "clickable Type.Operation [ARG]",
    "`press` with the same words would click a button now (true or false; nothing is clicked)"},
+  {"sdk", 2, "a network and a fact", O::None, false, sdkFact, "sdk NETWORK FACT",
+   "what the network holds now: `initialised`; Orvel `game-id`, `test-mode` (as given at the last initialisation); `K-ready`; Admob `K-unit`, `K-live`"},
+  {"banner", 2, "a network and a kind", O::None, false, bannerQuery, "banner NETWORK K",
+   "`hidden`, or the position of each view of kind K that is showing, in creation order, separated by blanks: Admob `top`, `bottom`, `top-left`, `top-right`, `bottom-left`, `bottom-right`, `centre`; Orvel (K `small`) `bottom-centre` or `top-centre`"},
+  {"fullscreen", 0, "nothing", O::None, false, fullscreen, "fullscreen",
+   "`none`, or the full-screen ad covering the game: `\"admob interstitial\"`, `\"admob rewarded\"`, `\"orvel interstitial\"` (its default placement), `\"orvel rewarded\"`"},
 };
 // clang-format on
 

@@ -23,13 +23,14 @@ Run::~Run() = default;
 
 void Run::startGame() {
   engine_ = std::make_unique<Engine>(settings_, store_.get());
+  settings_.keepAdOptions = true;  // a restart keeps the `ads` options as set
   Input::setOwner(InputOwner::Scenario);
   tapped.clear();
   pointerHeld = false;
   if (options_.verbose) {
     engine_->records().listener = [this](const char* kind, const std::string& what) {
       std::string k = kind;
-      if (k == "event" || k == "ad") out_(k + ": " + what);
+      if (k == "event" || k == "ad" || k == "sdk") out_(k + ": " + what);
     };
   }
 }

@@ -100,7 +100,7 @@ const std::vector<VerbRow> kVerbs = {
    {{"expect QUERY [OP VALUE [TOL]]",
      "OP one of `==` `!=` `<` `<=` `>` `>=` `~=` (TOL the allowed difference, default 1e-4), and for texts `starts` and `contains`; VALUE is any value, a reference or `$NAME` included; without OP, a boolean query must be true"}}},
   {"mark", S::Records, 0, 0, "nothing", {}, nullptr, markCommand,
-   {{"mark", "forget the lines, events, ad calls, web addresses and quit requests so far, for the expectations that follow"}}},
+   {{"mark", "forget the lines, events, ad calls, network requests, shown ads, thread faults, web addresses and quit requests so far, for the expectations that follow"}}},
 
   // Extensions of this build.
   {"content", S::Extensions, 1, 1, "a folder", {}, nullptr, contentCommand,

@@ -201,7 +201,7 @@ TEST(ScenarioParser, NamesWhatIsWrongWithALine) {
       {"expect distance \"Car\"", "'distance' takes two references"},
       {"expect log", "the log text is missing"},
       {"expect log \"x\" count", "count takes a whole number, 0 or more"},
-      {"expect no scene", "'no' takes log, log-prefix, event, ad, opened or quit"},
+      {"expect no scene", "'no' takes log, log-prefix, event, ad, opened, quit, requests, shown or thread-fault"},
       {"expect log-order", "log-order takes one or more texts"},
       {"expect quit now", "unexpected 'now'"},
   };

@@ -117,9 +117,9 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
       {"load \"Broken\"", "content error loading \"Broken\": scenes/broken.json: object 'Bad': unknown component type 'NoSuchComponent'"},
       {"expect param \"Probe\" Speed == 1", "'Probe' has no Animator"},
       {"expect param \"Crate\" Height == 1", "the Animator on 'Crate' has no parameter 'Height'"},
-      {"ads admob colour red", "unknown ad option 'colour' (initDelay, fill, loadDelay, failLoads, failShows, playerAction) (see motorpool run --help-ads)"},
+      {"ads admob colour red", "unknown ad option 'colour' (init, init-delay, K-load, K-delay, K-id, K-ready, K-show, K-watch, viewer, skip-after, reward-order, result, duplicate, hold, thread, message; K is a kind) (see motorpool run --help-ads)"},
       {"ads facebook fill 1", "unknown ad network 'facebook' (admob or orvel) (see motorpool run --help-ads)"},
-      {"ads orvel fill 2", "fill takes a number from 0 to 1 (see motorpool run --help-ads)"},
+      {"ads orvel rewarded-watch -2", "rewarded-watch takes a number of seconds, 0 or more (see motorpool run --help-ads)"},
       {"key down Hyper", "unknown key 'Hyper' (A..Z, 0..9, F1..F12, Space, Escape, LeftShift, UpArrow, ...)"},
       {"drive 2 0 0", "'drive' takes throttle and steer in -1..1 and brake in 0..1"},
       {"axis Horizontal 3", "an axis is held between -1 and 1"},
@@ -304,9 +304,9 @@ TEST(ScenarioCommandLine, AFolderRunsEveryScenarioBelowItInPathOrderAndOneWithNo
 TEST(ScenarioCommandLine, HelpAdsListsEveryOptionOnItsOwnLine) {
   std::vector<std::string> out;
   EXPECT_EQ(motorpool("run --help-ads", out), 0);
-  ASSERT_EQ(out.size(), 7u);
-  EXPECT_EQ(out[1], "  initDelay seconds (default 0.5): real time from initialisation to the network being ready");
-  EXPECT_EQ(out[6], "  playerAction watch|skip|close (default watch): what the player does with an ad on screen");
+  ASSERT_EQ(out.size(), 18u);
+  EXPECT_EQ(out[2], "  init ok|fail|never (both; default ok): how the network's initialisation ends");
+  EXPECT_EQ(out[12], "  reward-order before|after (admob; default before): user-earned-reward before or after a rewarded close");
 }
 
 }  // namespace

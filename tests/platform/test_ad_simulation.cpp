@@ -118,7 +118,7 @@ class Networks : public ::testing::Test, public orvel::Listener {
   }
   std::shared_ptr<admob::InterstitialAd> interstitial() {
     auto ad = admob::InterstitialAd::create("unit-i");
-    if (!base_) base_ = ad->serial() - 1;
+    if (!counted_) base_ = ad->serial() - 1, counted_ = true;
     ad->OnAdLoaded.subscribe(noting("loaded"));
     ad->OnAdFailedToLoad.subscribe(noting("failed"));
     ad->OnAdOpening.subscribe(noting("opening"));
@@ -139,6 +139,7 @@ class Networks : public ::testing::Test, public orvel::Listener {
   std::unique_ptr<Engine> engine_;
   std::vector<std::string> got_;
   uint64_t base_ = 0;
+  bool counted_ = false;
 };
 
 TEST_F(Networks, AdmobDeliversAtStepFiveInDueOrderAndTheSenderIsTheObject) {
@@ -276,7 +277,7 @@ TEST_F(Networks, AWorkerThreadChangesNothingTheGameReceives) {
     AdSimulation::set("admob", "init-delay", "0.2");
     AdSimulation::set("orvel", "init-delay", "0.2");
     got_.clear();
-    base_ = 0;
+    counted_ = false;
     orvel::Orvel::AddListener(this);
     orvel::Orvel::Initialize("1", false);
     initAdmob();

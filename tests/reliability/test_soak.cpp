@@ -208,7 +208,10 @@ TEST(Soak, MemoryObjectsHandlesAndFilesStayLevelOverALongSession) {
 
   // A second round of every scene, played a little, ends the warm-up: caches and pools reach their
   // size, and the figure of each scene is taken.
+  // The splash (build index 0) holds the run's one ad manager: a player sees it once per run, and
+  // so does the soak (a second load would start a second manager).
   for (const auto& s : soak.scenes()) {
+    if (s == soak.scenes().front()) continue;
     soak.load(s, Soak::Figures::Take);
     soak.play(5);
   }
@@ -225,7 +228,7 @@ TEST(Soak, MemoryObjectsHandlesAndFilesStayLevelOverALongSession) {
       } else if (r < 16) {
         soak.load(mission);
       } else {
-        soak.load(soak.scenes()[soak.rng()() % soak.scenes().size()]);
+        soak.load(soak.scenes()[1 + soak.rng()() % (soak.scenes().size() - 1)]);
       }
       soak.play(20 + static_cast<double>(soak.rng()() % 100));
       if (measure) {
