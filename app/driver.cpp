@@ -10,6 +10,7 @@
 #include "mission/objectives_handler.h"
 #include "mission/parker.h"
 #include "mission/remove_parker_visiblilty.h"
+#include "platform/ad_networks.h"
 #include "platform/car_controller.h"
 #include "platform/log.h"
 #include "platform/collider.h"
@@ -138,8 +139,20 @@ void Driver::release() {
   phase_ = Phase::Idle;
 }
 
+// A full-screen ad covers the game: the player lets go of the controls and waits it out, skipping
+// or closing it from the overlay as soon as it offers that. True while one covers the game.
+bool Driver::waitOutAd() {
+  AdNetworks* ads = AdNetworks::find();
+  if (!ads || !ads->covered()) return false;
+  Input::setCarControls({});
+  ads->playerSkip();
+  ads->playerClose();
+  return true;
+}
+
 void Driver::frame() {
   if (!enabled_ || !Engine::exists()) return;
+  if (waitOutAd()) return;
   if (!ObjectivesHandler::instance && UiManager::instance) {
     vehicleFrame();
     return;

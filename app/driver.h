@@ -37,7 +37,9 @@ class Driver {
 
   /// Reads the scene and sets the controls for the coming frame; call before each engine frame.
   void frame();
-
+  /// While a full-screen ad covers the game: lets go of the controls and skips or closes it when the
+  /// overlay offers that, as a player would. True while one covers the game.
+  bool waitOutAd();
   /// Where the driven vehicles went, every tenth of a second of game time.
   struct Sample {
     double time;
