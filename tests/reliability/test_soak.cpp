@@ -64,6 +64,14 @@ Resident resident() {
   return r;
 }
 
+/// Bytes the program holds: in the heap's arenas and in chunks mapped on their own. Counting both
+/// keeps the figure level when the allocator moves a large block from one to the other (its mapping
+/// threshold rises after a mapped block is freed).
+size_t heapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 size_t openFiles() {
   size_t n = 0;
   for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
@@ -246,14 +254,14 @@ TEST(Soak, MemoryObjectsHandlesAndFilesStayLevelOverALongSession) {
   soak.load(mission);
   files = openFiles();
   const Resident rssAfterWarmUp = resident();
-  const size_t heapAfterWarmUp = mallinfo2().uordblks;
+  const size_t heapAfterWarmUp = heapInUse();
   rssPeak = rssAfterWarmUp.all;
   const double warmUpEnd = soak.simulated();
   session(total, true);
 
   soak.load(mission);
   const Resident rssEnd = resident();
-  const size_t heapEnd = mallinfo2().uordblks;
+  const size_t heapEnd = heapInUse();
   auto percent = [](size_t from, size_t to) {
     return 100.0 * (static_cast<double>(to) - static_cast<double>(from)) / static_cast<double>(from);
   };
