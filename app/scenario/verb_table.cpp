@@ -30,7 +30,7 @@ const std::vector<VerbRow> kVerbs = {
      "configures the ad network simulation from this line on; NETWORK is `admob` or `orvel`; `motorpool run --help-ads` lists the options; an unknown option or a bad value is an error"}}},
   {"restart", S::Setup, 0, 0, "nothing", {}, nullptr, restartCommand,
    {{"restart",
-     "end this run of the game and start a new one with the same progress store: every static back at its program-start value, no scene loaded, surviving objects gone, log lines and records forgotten, the ad networks back at their defaults; `frame-time`, `screen` and the last `seed` stay as set"}}},
+     "end this run of the game and start a new one with the same progress store: every static back at its program-start value, no scene loaded, surviving objects gone, log lines and records forgotten, everything the ad networks held gone; `frame-time`, `screen`, the last `seed` and the `ads` options stay as set"}}},
   {"assume", S::Setup, 0, N, "", {}, parseExpect, assumeCommand,
    {{"assume CONDITION",
      "when CONDITION (an expectation without the word `expect`) does not hold, the rest of the file is skipped, with a `SKIP` line: for a case that the content does not have"}}},
