@@ -19,7 +19,12 @@ namespace {
 
 void info(const std::string& text) { Log::info("GG >> " + text); }
 
-const char* networkName(AdNetwork n) { return n == AdNetwork::Orvel ? "Orvel" : "Admob"; }
+// The text form of a network: its name, or its number for a value outside the enumeration.
+std::string networkName(AdNetwork n) {
+  if (n == AdNetwork::Orvel) return "Orvel";
+  if (n == AdNetwork::Admob) return "Admob";
+  return std::to_string(static_cast<int>(n));
+}
 
 // A handler bound to an ad object's notification: reaches the manager only while it exists, and
 // counts a thread fault if a network ever called it off the main thread.
@@ -251,14 +256,14 @@ void AdsManager::ShowInterstitialAdWithCustomPriority() {
     }
     if (AdsConstants::firstiAdCounter < p.firstAdCount) {
       ++AdsConstants::firstiAdCounter;
-      info(std::string(networkName(p.firstAdNetwork)) + " iAds Displayed: " + std::to_string(AdsConstants::firstiAdCounter) +
+      info(networkName(p.firstAdNetwork) + " iAds Displayed: " + std::to_string(AdsConstants::firstiAdCounter) +
            "/" + std::to_string(p.firstAdCount));
       tryInterstitial(p.firstAdNetwork, true);
       return;
     }
     if (AdsConstants::secondiAdCounter < p.secondAdCount) {
       ++AdsConstants::secondiAdCounter;
-      info(std::string(networkName(p.secondAdNetwork)) + " iAds Displayed: " +
+      info(networkName(p.secondAdNetwork) + " iAds Displayed: " +
            std::to_string(AdsConstants::secondiAdCounter) + "/" + std::to_string(p.secondAdCount));
       tryInterstitial(p.secondAdNetwork, false);
       return;
@@ -277,14 +282,14 @@ void AdsManager::ShowRewardedAdWithCustomPriority(RewardType _reward) {
     }
     if (AdsConstants::firstrAdCounter < p.firstAdCount) {
       ++AdsConstants::firstrAdCounter;
-      info(std::string(networkName(p.firstAdNetwork)) + " rAds Displayed: " + std::to_string(AdsConstants::firstrAdCounter) +
+      info(networkName(p.firstAdNetwork) + " rAds Displayed: " + std::to_string(AdsConstants::firstrAdCounter) +
            "/" + std::to_string(p.firstAdCount));
       tryRewarded(p.firstAdNetwork, _reward);
       return;
     }
     if (AdsConstants::secondrAdCounter < p.secondAdCount) {
       ++AdsConstants::secondrAdCounter;
-      info(std::string(networkName(p.secondAdNetwork)) + " rAds Displayed: " +
+      info(networkName(p.secondAdNetwork) + " rAds Displayed: " +
            std::to_string(AdsConstants::secondrAdCounter) + "/" + std::to_string(p.secondAdCount));
       tryRewarded(p.secondAdNetwork, _reward);
       return;
