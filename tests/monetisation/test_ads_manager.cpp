@@ -322,6 +322,18 @@ TEST_F(Ads, OrvelFinishedReportsByResultAndPlacement) {
   }
 }
 
+// The first report of a run acts even with no show before it (a late report, or one after a
+// restart): it reads the stored status.
+TEST_F(Ads, ALateReportUsesTheStoredStatus) {
+  store_->setInt("RewardType", 1);
+  AdsManager& m = start();
+  lines();
+  m.OnOrvelFinish("rewardedVideo", orvel::ShowResult::Finished);
+  EXPECT_EQ(lines(), (Lines{"UNLOCK_NEXT_DAY has been rewarded", "OrvelAds:rAd:RewardGiven"}));
+  m.OnOrvelFinish("rewardedVideo", orvel::ShowResult::Finished);
+  EXPECT_EQ(lines(), Lines{});
+}
+
 TEST_F(Ads, BannerPaths) {
   AdSimulation::set("admob", "init", "never");
   AdSimulation::set("orvel", "init-delay", "0");
