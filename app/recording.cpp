@@ -1,5 +1,7 @@
 #include "app/recording.h"
 
+#include "platform/ad_networks.h"
+
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -103,6 +105,16 @@ bool InputFeed::pause() {
 void InputFeed::screenSize(int w, int h) {
   line("size " + std::to_string(w) + " " + std::to_string(h));
   if (Engine::exists()) Engine::current().setScreenSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+void InputFeed::adSkip() {
+  line("ad skip");
+  if (AdNetworks* n = AdNetworks::find()) n->playerSkip();
+}
+
+void InputFeed::adClose() {
+  line("ad close");
+  if (AdNetworks* n = AdNetworks::find()) n->playerClose();
 }
 
 void InputFeed::timeScale(double s) {

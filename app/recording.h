@@ -55,6 +55,9 @@ class InputFeed {
   bool pause();
   void screenSize(int w, int h);
   void timeScale(double s);
+  /// The player's skip and close buttons on a full-screen ad's overlay.
+  void adSkip();
+  void adClose();
   /// Runs one frame of `dt` real seconds.
   void frame(Engine& engine, double dt);
 

@@ -4,6 +4,7 @@
 #include "app/game_types.h"
 #include "app/recording.h"
 #include "app/verbs.h"
+#include "platform/ad_simulation.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -149,6 +150,10 @@ bool apply(InputFeed& feed, Engine& engine, const std::string& text, int64_t& fr
   } else if (word == "size") {
     if (!num(a) || !num(b) || a < 1 || b < 1 || a > 16384 || b > 16384) return false;
     feed.screenSize(static_cast<int>(a), static_cast<int>(b));
+  } else if (word == "ad") {
+    std::string what;
+    if (!(in >> what) || (what != "skip" && what != "close")) return false;
+    what == "skip" ? feed.adSkip() : feed.adClose();
   } else if (word == "timescale") {
     if (!num(a) || a < 0 || a > Engine::kMaxTimeScale) return false;
     feed.timeScale(a);
@@ -185,6 +190,7 @@ int runReplay(const CommonOptions& common, const std::string& file, const std::s
   int status = 0;
   {
     Engine engine(settings, store.get());
+    AdSimulation::useWindowDefaults();  // recorded in the window, where the player ends the ads
     Input::setOwner(InputOwner::Replay);
     Log::clearCapture();
     std::string scene = rec.header.scene;

@@ -1,6 +1,7 @@
 #include "app/window/game_window.h"
 
 #include "app/recording.h"
+#include "app/window/ad_overlay.h"
 #include "app/window/controls_legend.h"
 #include "app/window/debug_painter.h"
 #include "app/window/gui_painter.h"
@@ -144,6 +145,8 @@ struct GameWindow::Impl {
   std::unique_ptr<SceneRenderer> renderer;
   std::unique_ptr<GuiPainter> gui = std::make_unique<GuiPainter>();
   Inspector inspector;
+  AdOverlay ads;
+  bool adPress = false;  ///< the mouse went down on a full-screen ad
   Engine* engine = nullptr;
   InputFeed* feed = nullptr;
   ControlsMarker marker;
@@ -331,6 +334,8 @@ struct GameWindow::Impl {
       ControlsLegend::draw(*ImGui::GetBackgroundDrawList(), UiPainter::font(), static_cast<float>(w), static_cast<float>(h),
                            legendMode(),
                            pads.connected());
+    // Ads above the game and its UI (the inspector stays above them).
+    ads.draw(*ImGui::GetBackgroundDrawList(), static_cast<float>(w), static_cast<float>(h), engine->unscaledTime());
     inspector.readOnly = feed->recording();
     inspector.draw(frameMs / 1000, renderer->lastDrawn());
     ImGui::Render();
@@ -533,11 +538,22 @@ bool GameWindow::pollEvents() {
       }
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT || io.WantCaptureMouse) break;
+        if (AdOverlay::covering()) {  // a full-screen ad takes every click
+          m.adPress = true;
+          break;
+        }
         m.pointer.held = true;
         m.pointer.position = m.toUi(e.button.x, e.button.y);
         m.mouseDown(m.pointer.position);
         break;
       case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && m.adPress) {
+          m.adPress = false;
+          AdOverlay::Hit hit = m.ads.hit({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+          if (hit == AdOverlay::Hit::Skip) m.feed->adSkip();
+          if (hit == AdOverlay::Hit::Close) m.feed->adClose();
+          break;
+        }
         if (e.button.button != SDL_BUTTON_LEFT || !m.pointer.held) break;
         m.pointer.held = false;
         m.mouseUp(m.toUi(e.button.x, e.button.y));

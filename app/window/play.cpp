@@ -4,6 +4,7 @@
 #include "app/recording.h"
 #include "app/verbs.h"
 #include "app/window/game_window.h"
+#include "platform/ad_simulation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
@@ -66,6 +67,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
   int status = 0;
   {
     Engine engine(settings, store.get());
+    AdSimulation::useWindowDefaults();  // the player skips and closes the ads in the overlay
     Input::setOwner(InputOwner::Window);
     System::setLive(true);
     if (engine.buildOrder().empty()) {
