@@ -12,6 +12,7 @@
 #include "mission/objectives_handler.h"
 #include "mission/parker.h"
 #include "mission/timeup.h"
+#include "platform/ad_simulation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
@@ -409,6 +410,8 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
     if ((mode == 0 && !mission) || (mode == 1 && !vehicle)) continue;
     if (System::stopSignal()) break;
     Engine engine(settings, store.get());
+    // The driver is the player: it skips a full-screen ad once it may, and closes one at its end.
+    AdSimulation::useWindowDefaults();
     Driver driver;
     driver.setEnabled(true);
     driver.setPressesStart(true);
