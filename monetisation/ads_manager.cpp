@@ -472,6 +472,7 @@ namespace {
 /// An ad object field reads as null when absent, otherwise as its unit identifier and state.
 class AdObjectDesc : public TypeDesc {
  public:
+  TypeKind kind() const override { return TypeKind::Any; }
   std::string name() const override { return "AdObject"; }
   Value get(const void* p) const override {
     const auto& o = *static_cast<const std::shared_ptr<admob::AdObject>*>(p);
