@@ -17,12 +17,14 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/system.h"
+#include "characters/enemy_follow.h"
 #include "vehicle/parking_point_collider1.h"
 #include "vehicle/time_controller.h"
 #include "vehicle/ui_manager.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -261,8 +263,10 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     int routes0 = driver.routesPlanned(), parked0 = driver.parkings();
     Clock::time_point real0 = Clock::now();
     driver.clearTrail();
-    double nextLine = 0;
+    double nextLine = 0, nextWalk = 0;
     std::string lastActivity;
+    std::vector<Handle> soldierIds;
+    std::vector<std::vector<Vec2d>> walked;
     auto progress = [&](bool final) {
       double used = r.limit > 0 ? r.limit - timeLeft() : 0;
       std::string line = "vehicle level " + std::to_string(L + 1) + "  " + clockText(used) + " / " + clockText(r.limit) +
@@ -278,6 +282,16 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
           if (engine.unscaledTime() - sim0 >= nextLine) {
             progress(false);
             nextLine += tty ? 0.5 : 0.1;
+          }
+          if (!options.mapsDir.empty() && engine.time() >= nextWalk) {
+            // The soldiers' ways, for the map.
+            nextWalk = engine.time() + 0.5;
+            for (Component* c : engine.findObjectsOfType(*Types::of<EnemyFollow>())) {
+              size_t k = std::find(soldierIds.begin(), soldierIds.end(), c->handle()) - soldierIds.begin();
+              if (k == soldierIds.size()) soldierIds.push_back(c->handle()), walked.emplace_back();
+              Vec3 p = c->transform().position();
+              walked[k].emplace_back(p.x, p.z);
+            }
           }
           return !uiRef || shown(ui->CompletePannel) || shown(ui->FailPannel);
         },
@@ -296,6 +310,7 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     progress(true);
     if (!options.mapsDir.empty()) {
       SceneMap map = SceneMap::capture(nullptr, 0);
+      map.walkers = std::move(walked);
       std::string path = (std::filesystem::path(options.mapsDir) / ("vehicle_level_" + std::to_string(L + 1) + ".svg")).string();
       std::string err;
       if (!SvgMap::write(path, map, driver.trail(), "Vehicle mode, level " + std::to_string(L + 1) + ": " + r.result, err))

@@ -7,6 +7,7 @@
 #include "platform/collider.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "vehicle/collisiondetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,19 @@ SceneMap SceneMap::capture(const GameObject* self, double groundY) {
     const GameObject& o = c->gameObject();
     if (c->getComponent<RemoveParkerVisiblilty>() && c->trigger) {
       map.spots.push_back(outline(*c));
+      continue;
+    }
+    if (c->trigger && o.compareTag("ParkPoint")) {
+      // A vehicle-mode spot, drawn while its level is on (its end position comes and goes).
+      const Transform* level = o.transform().parent();
+      if (!level || level->gameObject().activeInHierarchy()) {
+        map.spots.push_back(outline(*c));
+        map.spots.back().active = c->inWorld();
+      }
+      continue;
+    }
+    if (c->trigger && c->getComponent<collisiondetection>()) {
+      if (c->inWorld()) map.hazards.push_back(outline(*c));
       continue;
     }
     if (c->getComponent<CheckPoint>() && c->trigger) {

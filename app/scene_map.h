@@ -36,6 +36,9 @@ class SceneMap {
   std::vector<MapShape> obstacles;
   std::vector<MapShape> spots;        ///< parking spots, active or not
   std::vector<MapShape> checkpoints;  ///< checkpoint triggers, active or not
+  std::vector<MapShape> hazards;      ///< volumes that fail the level when a soldier enters them
+  /// Paths walked by others (the soldiers), each a list of points, for the picture.
+  std::vector<std::vector<Vec2d>> walkers;
   /// Painted ground (roads, aprons) for the picture, with its colour.
   struct Surface {
     Box2 box;

@@ -85,6 +85,13 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
     o << polygon(s.box, std::string("fill:") + (s.active ? "#f2cc1a88" : "none") + ";stroke:#f2cc1a;stroke-width:1.5", s.name);
   for (auto& s : map.checkpoints)
     o << polygon(s.box, std::string("fill:") + (s.active ? "#33e64d88" : "none") + ";stroke:#33e64d;stroke-width:1.5", s.name);
+  for (auto& s : map.hazards) o << polygon(s.box, "fill:#d9262655;stroke:#d92626;stroke-width:1.5", s.name);
+  for (auto& w : map.walkers) {
+    if (w.size() < 2) continue;
+    o << "<polyline points=\"";
+    for (const Vec2d& p : w) o << X(p.x) << "," << Y(p.y) << " ";
+    o << "\" style=\"fill:none;stroke:#3b2a1a;stroke-width:1.2;stroke-dasharray:3,2\"/>\n";
+  }
   double top = 1;
   for (auto& s : route) top = std::max(top, std::fabs(s.speedKmh));
   for (size_t i = 1; i < route.size(); ++i) {
@@ -102,7 +109,7 @@ std::string SvgMap::render(const SceneMap& map, const std::vector<Driver::Sample
   o << "<text x=\"8\" y=\"" << num(H + 22) << "\" font-family=\"sans-serif\" font-size=\"15\" fill=\"white\">"
     << escape(title) << " | route: blue slow, red " << num(top) << " km/h</text>\n";
   o << "<text x=\"8\" y=\"" << num(H + 46) << "\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#ddd\">"
-    << "yellow: spots | green: checkpoints | white dot: where a vehicle started | north up, " << num(scale)
+    << "yellow: spots | green: checkpoints | red: hazards | dashed: soldiers | white dot: where a vehicle started | north up, " << num(scale)
     << " px per metre</text>\n";
   o << "</svg>\n";
   return o.str();
