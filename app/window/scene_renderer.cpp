@@ -29,8 +29,10 @@ uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec4 vLight;
+out vec3 vWorld;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
   vNormal = uNormal * aNormal;
   vLight = uLightViewProj * world;
   gl_Position = uViewProj * world;
@@ -40,7 +42,12 @@ void main() {
 constexpr const char* kFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec4 vLight;
+in vec3 vWorld;
 uniform vec4 uColor;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uPattern;
 uniform vec3 uLightDir;
 uniform int uShadows;
 uniform int uSprite;
@@ -58,13 +65,55 @@ float lit() {
       sum += texture(uShadowMap, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - 0.0015));
   return sum / 4.0;
 }
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+// Ground that reads as a surface: grass in mown bands with tufts, asphalt with fine grit and
+// patches, gravel in coarse stones. A factor around 1 on the ground's own colour.
+float surface(vec2 p) {
+  if (uPattern == 1) return 0.9 + 0.12 * noise(p * 0.35) + 0.08 * noise(p * 3.1) + 0.04 * sign(sin(p.x * 0.45));
+  if (uPattern == 2) return 0.92 + 0.08 * noise(p * 0.2) + 0.07 * (hash(floor(p * 9.0)) - 0.5);
+  if (uPattern == 3) return 0.86 + 0.16 * noise(p * 2.4) + 0.1 * (hash(floor(p * 4.0)) - 0.5);
+  return 1.0;
+}
 void main() {
   // Meshes carry outward normals and nothing is culled, so the winding says nothing here.
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
   // Painted markings read as paint, not as lit geometry: only the shadow darkens them.
   float light = uSprite == 1 ? 0.55 + 0.45 * lit() : 0.42 + 0.58 * diffuse * lit();
-  fragColor = vec4(uColor.rgb * light, uColor.a);
+  vec3 c = uColor.rgb * light * surface(vWorld.xz);
+  // Soft fog towards the horizon, in the sky's colour.
+  float d = length(vWorld - uEye) * uFogDensity;
+  c = mix(c, uFogColor, clamp(1.0 - exp(-d * d), 0.0, 1.0));
+  fragColor = vec4(c, uColor.a);
+}
+)";
+
+// The sky: a gradient from the horizon's haze to a deeper blue overhead, drawn behind everything.
+constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+out vec4 fragColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0), b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float t = smoothstep(0.0, 0.55, dir.y);
+  fragColor = vec4(mix(uHorizon, uZenith, t), 1.0);
 }
 )";
 
@@ -176,6 +225,16 @@ MeshData sphere(float capHeight, float straight) {
   return lathe(prof, 24);
 }
 
+/// The ground texture a large flat part gets by its name: 1 grass, 2 asphalt, 3 gravel, 0 none.
+int surfaceOf(const std::string& name, const Vec3& size) {
+  if (std::min(std::fabs(size.x), std::fabs(size.z)) < 4) return 0;  // a prop, not ground
+  auto has = [&](const char* w) { return name.find(w) != std::string::npos; };
+  if (has("Depot") || has("Gravel") || has("Dump") || has("Range") || has("Yard")) return 3;
+  if (has("Road") || has("Apron") || has("Floor") || has("Asphalt") || has("Lane") || has("Field")) return 2;
+  if (has("Ground") || has("Grass")) return 1;
+  return 0;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() {
@@ -189,6 +248,15 @@ SceneRenderer::SceneRenderer() {
   uShadows_ = glGetUniformLocation(program_, "uShadows");
   uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
   uSprite_ = glGetUniformLocation(program_, "uSprite");
+  uEye_ = glGetUniformLocation(program_, "uEye");
+  uFogColor_ = glGetUniformLocation(program_, "uFogColor");
+  uFogDensity_ = glGetUniformLocation(program_, "uFogDensity");
+  uPattern_ = glGetUniformLocation(program_, "uPattern");
+  skyProgram_ = link(kSkyVertex, kSkyFragment);
+  uSkyInv_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
+  uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
+  uSkyZenith_ = glGetUniformLocation(skyProgram_, "uZenith");
+  glGenVertexArrays(1, &skyVao_);
   depthProgram_ = link(kDepthVertex, kDepthFragment);
   uDepthModel_ = glGetUniformLocation(depthProgram_, "uModel");
   uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
@@ -249,6 +317,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteTextures(1, &shadowTex_);
   glDeleteProgram(program_);
   glDeleteProgram(depthProgram_);
+  glDeleteProgram(skyProgram_);
+  glDeleteVertexArrays(1, &skyVao_);
 }
 
 void SceneRenderer::freeTarget(Target& t) {
@@ -288,9 +358,9 @@ void SceneRenderer::ensureTarget(Target& t, int w, int h, int samples, bool text
 
 void SceneRenderer::collect() {
   items_.clear();
-  auto push = [&](const Mat4& model, const Color& color, int mesh, bool sprite, bool shadows, int layer) {
+  auto push = [&](const Mat4& model, const Color& color, int mesh, bool sprite, bool shadows, int layer, int pattern = 0) {
     if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return;  // squashed flat: nothing to see
-    items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, shadows, layer});
+    items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, shadows, layer, pattern});
   };
   // Vehicles first: their rough content parts give way to the full models.
   std::unordered_set<const GameObject*> replaced;
@@ -323,7 +393,8 @@ void SceneRenderer::collect() {
       bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
       if (flat) size.y = 1;
       model = glm::scale(model, size);
-      push(model, r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat, g.layer());
+      push(model, r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat, g.layer(),
+           r->shape == Renderer::Shape::Sprite ? 0 : surfaceOf(g.name(), size));
     }
   });
 }
@@ -372,6 +443,7 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
         glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(it.normal));
         glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
         glUniform1i(uSprite_, it.sprite ? 1 : 0);
+        glUniform1i(uPattern_, it.pattern);
       }
       const Mesh& m = meshes_[static_cast<size_t>(it.mesh)];
       glBindVertexArray(m.vao);
@@ -398,13 +470,13 @@ SceneRenderer::View SceneRenderer::viewOf(const Camera& cam, float aspect, bool 
     nose = glm::length(nose) > 1e-4f ? glm::normalize(nose) : math::kForward;
     Mat4 view = glm::lookAtLH(at + Vec3(0, height, 0), at, nose);
     Mat4 proj = glm::perspectiveLH_NO(50 * math::kDeg2Rad, aspect, 0.5f, height + 200.0f);
-    return {proj * view, at, height};
+    return {proj * view, at, height, at + Vec3(0, height, 0)};
   }
   // The shadow map covers the ground in front of the camera: the part of the view a player sees.
   Vec3 p = cam.transform().position(), f = cam.transform().forward();
   float reach = cam.orthographic ? cam.orthographicSize * 1.5f : 45.0f;
   Vec3 centre = cam.orthographic ? p : p + f * (reach * 0.6f);
-  return {cam.projectionMatrix(aspect) * cam.viewMatrix(), centre, reach};
+  return {cam.projectionMatrix(aspect) * cam.viewMatrix(), centre, reach, p};
 }
 
 void SceneRenderer::shadowPass(const View& v, int cullingMask) {
@@ -434,7 +506,28 @@ void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows, 
   glViewport(0, 0, w, h);
   glClearColor(cam.background.r, cam.background.g, cam.background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Perspective views get a sky and haze; a map seen from above keeps its flat background.
+  Color bg = cam.background;
+  Vec3 horizon = glm::mix(Vec3(bg.r, bg.g, bg.b), Vec3(0.86f, 0.88f, 0.9f), 0.45f);
+  Vec3 zenith = Vec3(bg.r, bg.g, bg.b) * 0.78f;
+  bool perspective = !cam.orthographic;
+  if (perspective) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    Mat4 inv = glm::inverse(v.viewProj);
+    glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3f(uSkyHorizon_, horizon.x, horizon.y, horizon.z);
+    glUniform3f(uSkyZenith_, zenith.x, zenith.y, zenith.z);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+  }
   glUseProgram(program_);
+  glUniform3f(uEye_, v.eye.x, v.eye.y, v.eye.z);
+  glUniform3f(uFogColor_, horizon.x, horizon.y, horizon.z);
+  glUniform1f(uFogDensity_, perspective && !(screen && topDown_) ? 1.0f / 160.0f : 0.0f);
   glUniform3f(uLightDir_, lightDir_.x, lightDir_.y, lightDir_.z);
   glUniform1i(uShadows_, shadows ? 1 : 0);
   glUniformMatrix4fv(uLightViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));

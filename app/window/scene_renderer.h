@@ -51,6 +51,7 @@ class SceneRenderer {
     bool sprite;
     bool castShadows;
     int layer;
+    int pattern;  ///< ground texture: 0 none, 1 grass, 2 asphalt, 3 gravel
   };
 
   void collect();
@@ -59,6 +60,7 @@ class SceneRenderer {
     Mat4 viewProj;
     Vec3 shadowCentre;
     float shadowReach;
+    Vec3 eye;
   };
   View viewOf(const Camera& cam, float aspect, bool topDown) const;
   void renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen);
@@ -69,7 +71,9 @@ class SceneRenderer {
 
   unsigned program_ = 0, depthProgram_ = 0;
   int uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uLightDir_ = -1, uLightViewProj_ = -1, uShadows_ = -1,
-      uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1;
+      uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1, uEye_ = -1, uFogColor_ = -1,
+      uFogDensity_ = -1, uPattern_ = -1, uSkyInv_ = -1, uSkyHorizon_ = -1, uSkyZenith_ = -1;
+  unsigned skyProgram_ = 0, skyVao_ = 0;
   std::vector<Mesh> meshes_;
   std::vector<Item> items_;
   std::vector<size_t> order_;  ///< items_ in the order a pass draws them

@@ -167,7 +167,8 @@ TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
   auto red = [](Rgb p) { return p.r > 110 && p.g < 60 && p.b < 60; };
   auto green = [](Rgb p) { return p.g > 120 && p.r < 80 && p.b < 80; };
   const Probe probes[] = {
-      {"sky: the camera's background", 640, 130 - 100, [](Rgb p) { return near(p, {51, 76, 230}, 30); }},
+      // The sky is the background's blue, hazed towards the horizon.
+      {"sky: the camera's background", 640, 130 - 100, [](Rgb p) { return p.b > 200 && p.b > p.r + 60 && p.b > p.g + 50; }},
       {"HUD panel, navy", 28, 28, [](Rgb p) { return near(p, {26, 26, 153}, 12); }},
       {"red box in front of the camera", 640, 300, red},
       {"lit ground", 200, 500, green},
@@ -318,7 +319,9 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   Shot a;
   ASSERT_TRUE(a.load(after)) << r2.output;
   Rgb shade = a.at(718, 320), lit = a.at(200, 500);
-  EXPECT_TRUE(near(shade, lit, 12)) << "still a shadow at the lowest quality: " << show(shade) << " vs " << show(lit);
+  // The grass's own texture and the haze vary the ground a little; a shadow takes off far more (the
+  // test above).
+  EXPECT_TRUE(near(shade, lit, 30)) << "still a shadow at the lowest quality: " << show(shade) << " vs " << show(lit);
 }
 
 TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
