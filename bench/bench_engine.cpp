@@ -100,5 +100,27 @@ void loadScene(benchmark::State& state) {
 }
 BENCHMARK(loadScene)->Name("Engine/LoadScene")->Arg(2000)->Unit(benchmark::kMillisecond);
 
+/// The same scene loaded again and again: each load first unloads the copy before it, so this is a
+/// whole reload (parse, build, wake, then the old scene's destruction).
+void reloadScene(benchmark::State& state) {
+  registerBenchTypes();
+  Log::setStderr(false);
+  EngineSettings settings;
+  settings.contentDir = writeBigScene(static_cast<int>(state.range(0)));
+  Engine engine(settings, nullptr);
+  if (!engine.loadNow("Big").empty()) {
+    state.SkipWithError("scene does not load");
+    return;
+  }
+  for (auto _ : state) {
+    auto errors = engine.loadNow("Big");
+    if (!errors.empty()) state.SkipWithError(errors.front().c_str());
+  }
+  state.SetLabel("unload the loaded copy, load it again");
+}
+BENCHMARK(reloadScene)->Name("Engine/ReloadScene")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+
+
 }  // namespace
 }  // namespace mp
