@@ -56,6 +56,9 @@ Engine::~Engine() {
     for (GameObject* r : s->roots_) roots.push_back(r);
   for (GameObject* r : survivors_->roots_) roots.push_back(r);
   for (GameObject* r : templateScene_->roots_) roots.push_back(r);
+  for (auto& s : scenes_) s->unloading_ = true;
+  survivors_->unloading_ = true;
+  templateScene_->unloading_ = true;
   tearingDown_ = true;
   for (GameObject* r : roots) destroyNow(r);
   objects_.clear();
@@ -520,7 +523,9 @@ GameObject* Engine::loadTemplate(const std::string& name) {
 
 std::vector<GameObject*> Engine::allRoots() const {
   std::vector<GameObject*> out;
-  for (auto& s : scenes_) out.insert(out.end(), s->roots_.begin(), s->roots_.end());
+  for (auto& s : scenes_)
+    for (GameObject* r : s->roots_)
+      if (r) out.push_back(r);  // a root already gone from a scene being unloaded
   out.insert(out.end(), survivors_->roots_.begin(), survivors_->roots_.end());
   return out;
 }
@@ -636,8 +641,12 @@ bool Engine::requestLoad(int buildIndex) {
 void Engine::unloadScenes() {
   for (auto& s : scenes_) {
     std::vector<GameObject*> roots = s->roots_;
+    s->unloading_ = true;
+    s->unloadCursor_ = 0;
     for (GameObject* r : roots)
       if (HandleTable::lookup(r->handle())) destroyNow(r);
+    std::erase(s->roots_, nullptr);
+    s->unloading_ = false;
   }
   scenes_.clear();
   active_ = nullptr;

@@ -63,6 +63,11 @@ class Scene {
   int buildIndex_ = -1;
   bool survivors_ = false;
   bool templates_ = false;
+  /// While the scene is unloaded root by root, a removed root leaves a null in `roots_` rather than
+  /// shifting every later root down (which made an unload quadratic); `unloadCursor_` is where the
+  /// next root in order sits.
+  bool unloading_ = false;
+  size_t unloadCursor_ = 0;
   std::vector<GameObject*> roots_;
 };
 

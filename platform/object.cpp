@@ -17,8 +17,18 @@ void Transform::attach(Transform* parent, Scene* scene) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   } else if (owner_.scene_) {
-    auto& roots = owner_.scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+    Scene& from = *owner_.scene_;
+    auto& roots = from.roots_;
+    if (from.unloading_) {
+      // Roots go in order: the next one is almost always at the cursor.
+      size_t at = from.unloadCursor_ < roots.size() && roots[from.unloadCursor_] == &owner_
+                      ? from.unloadCursor_
+                      : static_cast<size_t>(std::find(roots.begin(), roots.end(), &owner_) - roots.begin());
+      if (at < roots.size()) roots[at] = nullptr;
+      while (from.unloadCursor_ < roots.size() && !roots[from.unloadCursor_]) ++from.unloadCursor_;
+    } else {
+      roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+    }
   }
   parent_ = parent;
   if (parent_) {
@@ -88,7 +98,9 @@ size_t Transform::siblingIndex() const {
   }
   if (owner_.scene_) {
     auto& r = owner_.scene_->roots();
-    return static_cast<size_t>(std::find(r.begin(), r.end(), &owner_) - r.begin());
+    auto at = std::find(r.begin(), r.end(), &owner_);
+    // Roots already gone from a scene being unloaded are nulls that do not count.
+    return static_cast<size_t>(std::count_if(r.begin(), at, [](const GameObject* g) { return g != nullptr; }));
   }
   return 0;
 }

@@ -153,7 +153,8 @@ void Inspector::objectTree() {
   };
   auto scene = [&](const Scene& s) {
     if (ImGui::TreeNodeEx(s.name().c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
-      for (GameObject* r : s.roots()) node(*r);
+      for (GameObject* r : s.roots())
+        if (r) node(*r);  // null: a root already gone from a scene being unloaded
       ImGui::TreePop();
     }
   };
