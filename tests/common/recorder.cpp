@@ -40,7 +40,10 @@ void Recorder::onGui() {
   if (everyStep) note("gui");
 }
 void Recorder::onDisable() { note("disable"); }
-void Recorder::onDestroy() { note("destroy"); }
+void Recorder::onDestroy() {
+  note("destroy");
+  if (whenDestroyed) whenDestroyed(*this);
+}
 void Recorder::Ping() { note("Ping"); }
 void Recorder::PingWith(float v) { note("Ping " + math::formatFloat(v)); }
 

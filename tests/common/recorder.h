@@ -24,6 +24,8 @@ class Recorder : public Component {
   static std::vector<std::string>& events();
   /// Optional hooks a test sets to act inside a callback.
   std::function<void(Recorder&)> onStart, onUpdate, onAwake;
+  /// Runs in its destroy callback, after the note.
+  std::function<void(Recorder&)> whenDestroyed;
 
   void awake() override;
   void onEnable() override;

@@ -453,6 +453,27 @@ TEST_F(Timing, SurvivingObjectsStayAcrossLoadsAndTagSearchesSeeOnlyActiveObjects
   EXPECT_EQ(engine->allRoots().back(), &keep->gameObject());
 }
 
+TEST_F(Timing, AnUnloadGoesRootByRootAndEachDestroyCallbackSeesOnlyTheRootsStillThere) {
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  std::vector<std::string> seen;
+  for (const char* label : {"A", "B", "C"}) {
+    make(label)->whenDestroyed = [&](Recorder& r) {
+      std::string s = r.label + "@" + std::to_string(r.transform().siblingIndex()) + ":";
+      for (GameObject* g : engine->allRoots()) s += " " + g->name();
+      if (GameObject* found = engine->find("C")) s += " / " + found->name();
+      seen.push_back(s);
+    };
+  }
+  ASSERT_TRUE(engine->loadNow("Second").empty());
+  EXPECT_EQ(seen, (std::vector<std::string>{"A@0: A B C / C", "B@0: B C / C", "C@0: C"}));
+  // The next unload starts from a clean list: the new scene's roots are all there, once.
+  std::vector<GameObject*> roots = engine->allRoots();
+  EXPECT_EQ(std::count(roots.begin(), roots.end(), nullptr), 0);
+  ASSERT_TRUE(engine->loadNow("First").empty());
+  roots = engine->allRoots();
+  EXPECT_EQ(std::count(roots.begin(), roots.end(), nullptr), 0);
+}
+
 TEST_F(Timing, EveryNewRunStartsStaticsAtTheirProgramStartValue) {
   Recorder::shared = 99;
   const StaticInfo* s = Types::find("Recorder")->staticField("shared");
