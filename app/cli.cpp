@@ -81,6 +81,8 @@ int runCli(int argc, char** argv) {
   std::string exitAfter;
   play->add_option("--exit-after", exitAfter, "quit after this many seconds");
   play->add_option("--size", size, "window size WxH (default 1280x720)");
+  std::string fps;
+  play->add_option("--fps", fps, "at most this many frames a second (default 60, 0 for no cap)");
   std::string debugDraw;
   play->add_option("--debug-draw", debugDraw,
                    "LAYERS: debug drawing on from the start (components, colliders, triggers, navmesh, paths, all)");
@@ -124,6 +126,7 @@ int runCli(int argc, char** argv) {
         playOpts.screenshots.emplace_back(parseSeconds(shots[i], "--screenshot-at"), shots[i + 1]);
       if (!exitAfter.empty()) playOpts.exitAfter = parseSeconds(exitAfter, "--exit-after");
       if (!size.empty()) std::tie(playOpts.width, playOpts.height) = parseSize(size, "--size");
+      if (!fps.empty()) playOpts.fps = static_cast<int>(parseWhole(fps, "--fps", 0, 1000));
       if (!debugDraw.empty()) playOpts.debugDraw = parseDebugLayers(debugDraw, "--debug-draw");
       if (*play || windowAvailable()) return runPlay(common, playOpts);
       // Without a display the built-in driver plays every mode there is, on a fresh store (the

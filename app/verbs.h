@@ -45,6 +45,9 @@ struct PlayOptions {
   std::vector<std::pair<double, std::string>> screenshots;
   double exitAfter = -1;
   int width = 1280, height = 720;
+  /// At most this many frames a second, 0 for no cap; unset: 60, or no cap for a timed run
+  /// (--exit-after), which goes as fast as it can.
+  std::optional<int> fps;
   /// The debug-draw pass on from the first frame, with these layers (F2 toggles it anyway).
   std::optional<DebugLayers> debugDraw;
 };

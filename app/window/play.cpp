@@ -1,5 +1,6 @@
 // `motorpool play`: the game in a window, booted as a player boots it (the first scene of the build,
 // or --scene), with real frame times, optional screenshots, a time limit and an input recording.
+#include "app/frame_pacer.h"
 #include "app/game_types.h"
 #include "app/recording.h"
 #include "app/verbs.h"
@@ -13,9 +14,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace mp {
 
@@ -111,6 +114,8 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     bool first = true;
+    // The frame cap keeps the menu from spending whole cores on frames no display shows.
+    FramePacer pacer(options.fps.value_or(options.exitAfter < 0 ? 60 : 0));
     while (true) {
       if (!window.pollEvents()) break;
       Uint64 now = SDL_GetPerformanceCounter();
@@ -129,6 +134,8 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
       window.present();
       if (System::quitRequested() || System::stopSignal()) break;
       if (options.exitAfter >= 0 && engine.unscaledTime() >= options.exitAfter) break;
+      double wait = pacer.waitAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / freq);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     if (System::stopSignal()) {
       std::printf("stopped by %s\n", System::stopSignalName());
