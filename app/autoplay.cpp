@@ -94,6 +94,23 @@ struct ModeRun {
   std::string unlockKey;
 };
 
+/// A level's progress line: rewritten in place on a terminal, else one line per new activity.
+void printProgress(bool tty, const std::string& line, bool final, const std::string& activity, std::string& lastActivity) {
+  if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
+  else if (final || activity != lastActivity) std::printf("%s\n", line.c_str());
+  lastActivity = activity;
+  std::fflush(stdout);
+}
+
+/// The level's map with the way the driver took, as `DIR/<mode>_level_N.svg`.
+void writeMap(const std::string& dir, const char* mode, const char* title, int level, const SceneMap& map,
+              const Driver& driver, const std::string& result) {
+  std::string path = (std::filesystem::path(dir) / (std::string(mode) + "_level_" + std::to_string(level + 1) + ".svg")).string();
+  std::string err;
+  if (!SvgMap::write(path, map, driver.trail(), std::string(title) + ", level " + std::to_string(level + 1) + ": " + result, err))
+    std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+}
+
 std::string clockText(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", s);
@@ -183,10 +200,7 @@ int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
       std::string line = "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
                          "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
                          " s  " + (final ? r.result : driver.activity());
-      if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
-      else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
-      lastActivity = driver.activity();
-      std::fflush(stdout);
+      printProgress(tty, line, final, driver.activity(), lastActivity);
     };
     bool ended = s.until(
         [&] {
@@ -207,11 +221,7 @@ int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
     progress(true);
     if (!options.mapsDir.empty()) {
-      SceneMap map = SceneMap::capture(nullptr, 0);
-      std::string path = (std::filesystem::path(options.mapsDir) / ("mission_level_" + std::to_string(L + 1) + ".svg")).string();
-      std::string err;
-      if (!SvgMap::write(path, map, driver.trail(), "Mission mode, level " + std::to_string(L + 1) + ": " + r.result, err))
-        std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+      writeMap(options.mapsDir, "mission", "Mission mode", L, SceneMap::capture(nullptr, 0), driver, r.result);
     }
     run.results.push_back(r);
     if (!won) break;
@@ -271,10 +281,7 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
       double used = r.limit > 0 ? r.limit - timeLeft() : 0;
       std::string line = "vehicle level " + std::to_string(L + 1) + "  " + clockText(used) + " / " + clockText(r.limit) +
                          " s  " + (final ? r.result : driver.activity());
-      if (tty) std::printf("\r%-100s%s", line.c_str(), final ? "\n" : "");
-      else if (final || driver.activity() != lastActivity) std::printf("%s\n", line.c_str());
-      lastActivity = driver.activity();
-      std::fflush(stdout);
+      printProgress(tty, line, final, driver.activity(), lastActivity);
     };
     // The intro (10 s in levels 1 to 10) comes before the countdown's limit.
     bool ended = s.until(
@@ -311,10 +318,7 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     if (!options.mapsDir.empty()) {
       SceneMap map = SceneMap::capture(nullptr, 0);
       map.walkers = std::move(walked);
-      std::string path = (std::filesystem::path(options.mapsDir) / ("vehicle_level_" + std::to_string(L + 1) + ".svg")).string();
-      std::string err;
-      if (!SvgMap::write(path, map, driver.trail(), "Vehicle mode, level " + std::to_string(L + 1) + ": " + r.result, err))
-        std::fprintf(stderr, "motorpool autoplay: %s\n", err.c_str());
+      writeMap(options.mapsDir, "vehicle", "Vehicle mode", L, map, driver, r.result);
     }
     run.results.push_back(r);
     if (!won || L == last) break;

@@ -308,8 +308,14 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
     }
   }
   if (!best) return false;
-  MapShape s = SceneMap::outline(*best);
+  parkTarget(*best, t);
+  return true;
+}
+
+void Driver::parkTarget(const Collider& spot, Target& t) {
+  MapShape s = SceneMap::outline(spot);
   t.area = s.box;
+  // Its long axis is the way in.
   if (t.area.half.x > t.area.half.y) {
     std::swap(t.area.half.x, t.area.half.y);
     t.area.yaw += 90;
@@ -317,7 +323,6 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
   t.park = true;
   t.name = s.name;
   t.valid = true;
-  return true;
 }
 
 void Driver::riderFrame(BodyController& body, Component& target) {
@@ -458,16 +463,7 @@ bool Driver::findTarget(Target& t) {
   if (o->ObjectiveType == ObjectiveTypes::Park) {
     Collider* c = spotOf(*o);
     if (!c) return false;
-    MapShape s = SceneMap::outline(*c);
-    t.area = s.box;
-    // Its long axis is the way in.
-    if (t.area.half.x > t.area.half.y) {
-      std::swap(t.area.half.x, t.area.half.y);
-      t.area.yaw += 90;
-    }
-    t.park = true;
-    t.name = s.name;
-    t.valid = true;
+    parkTarget(*c, t);
     return true;
   }
   if (o->ObjectiveType == ObjectiveTypes::CheckPoints) {

@@ -80,6 +80,8 @@ class Driver {
   /// Plans if needed and drives on towards target_, holding still once on it.
   void driveToTarget(const Target& t, double now);
   bool vehicleTarget(const Vec3& from, Target& t) const;
+  /// A parking target on a spot's collider, its long axis the way in.
+  static void parkTarget(const Collider& spot, Target& t);
   /// The rider and animal levels: the body on the joystick, along a path over the navigation mesh.
   void riderFrame(BodyController& body, Component& target);
   void updateCrossings();

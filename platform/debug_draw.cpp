@@ -13,6 +13,14 @@ namespace {
 std::vector<DebugShape>* gOut = nullptr;
 Handle gOwner;
 
+DebugShape shapeAt(DebugShape::Kind kind, const Vec3& at, const Color& color) {
+  DebugShape s;
+  s.kind = kind;
+  s.from = at;
+  s.color = color;
+  return s;
+}
+
 void push(DebugShape s) {
   if (!gOut) return;
   s.owner = gOwner;
@@ -50,39 +58,27 @@ void drawCollider(const Collider& c) {
 }  // namespace
 
 void Gizmos::sphere(const Vec3& center, float radius, const Color& color) {
-  DebugShape s;
-  s.kind = DebugShape::Kind::Sphere;
-  s.from = center;
+  DebugShape s = shapeAt(DebugShape::Kind::Sphere, center, color);
   s.radius = radius;
-  s.color = color;
   push(s);
 }
 
 void Gizmos::wireSphere(const Vec3& center, float radius, const Color& color) {
-  DebugShape s;
-  s.kind = DebugShape::Kind::WireSphere;
-  s.from = center;
+  DebugShape s = shapeAt(DebugShape::Kind::WireSphere, center, color);
   s.radius = radius;
-  s.color = color;
   push(s);
 }
 
 void Gizmos::line(const Vec3& from, const Vec3& to, const Color& color) {
-  DebugShape s;
-  s.kind = DebugShape::Kind::Line;
-  s.from = from;
+  DebugShape s = shapeAt(DebugShape::Kind::Line, from, color);
   s.to = to;
-  s.color = color;
   push(s);
 }
 
 void Gizmos::wireBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, const Color& color) {
-  DebugShape s;
-  s.kind = DebugShape::Kind::WireBox;
-  s.from = center;
+  DebugShape s = shapeAt(DebugShape::Kind::WireBox, center, color);
   s.halfExtents = halfExtents;
   s.rotation = rotation;
-  s.color = color;
   push(s);
 }
 
