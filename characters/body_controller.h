@@ -52,11 +52,6 @@ class BodyController : public Component {
   /// Registers the fields both classes share, in their declared order.
   template <class T>
   static void registerShared(ClassBuilder<T>& b);
-  /// A member of this class, as a member of the registered class T.
-  template <class T, class M>
-  static M T::*asMember(M BodyController::*p) {
-    return p;
-  }
 
   Ref<Camera> mainCamChar;
   Vec3 vec{0};
@@ -68,21 +63,21 @@ class BodyController : public Component {
 
 template <class T>
 void BodyController::registerShared(ClassBuilder<T>& b) {
-  b.field("animator_", asMember<T>(&BodyController::animator_))
-      .field("controller_", asMember<T>(&BodyController::controller_))
-      .field("useMainCamera", asMember<T>(&BodyController::useMainCamera))
-      .field("ExternalCamera", asMember<T>(&BodyController::ExternalCamera))
-      .field("mainCamChar", asMember<T>(&BodyController::mainCamChar))
-      .field("inputMove", asMember<T>(&BodyController::inputMove))
-      .field("inputRotate", asMember<T>(&BodyController::inputRotate))
-      .field("smoothMove", asMember<T>(&BodyController::smoothMove))
-      .field("simpMoveBool", asMember<T>(&BodyController::simpMoveBool))
-      .field("moveBool", asMember<T>(&BodyController::moveBool))
-      .field("vec", asMember<T>(&BodyController::vec))
-      .field("canRun", asMember<T>(&BodyController::canRun))
-      .field("flashSpeed", asMember<T>(&BodyController::flashSpeed))
-      .op("stopPlayer", static_cast<void (T::*)()>(&BodyController::stopPlayer))
-      .op("dead", static_cast<void (T::*)()>(&BodyController::dead));
+  b.field("animator_", &BodyController::animator_)
+      .field("controller_", &BodyController::controller_)
+      .field("useMainCamera", &BodyController::useMainCamera)
+      .field("ExternalCamera", &BodyController::ExternalCamera)
+      .field("mainCamChar", &BodyController::mainCamChar)
+      .field("inputMove", &BodyController::inputMove)
+      .field("inputRotate", &BodyController::inputRotate)
+      .field("smoothMove", &BodyController::smoothMove)
+      .field("simpMoveBool", &BodyController::simpMoveBool)
+      .field("moveBool", &BodyController::moveBool)
+      .field("vec", &BodyController::vec)
+      .field("canRun", &BodyController::canRun)
+      .field("flashSpeed", &BodyController::flashSpeed)
+      .op("stopPlayer", &BodyController::stopPlayer)
+      .op("dead", &BodyController::dead);
 }
 
 }  // namespace mp

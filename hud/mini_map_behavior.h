@@ -6,30 +6,43 @@
 
 namespace mp {
 
-class MiniMapBehavior : public Component {
+/// One follow step: over the target at the follower's own height, and/or looking down turned with
+/// the target's heading. Nothing without a target.
+void followFromAbove(Transform& self, const Transform* target, bool position, bool rotation);
+
+/// What both followers are; `Self` is the registered class, whose own instance it publishes.
+template <class Self>
+class MapFollower : public Component {
  public:
-  static Ref<MiniMapBehavior> instance;
+  static inline Ref<Self> instance;
   bool FollowTargetPosition = false;
   bool FollowTargetRotation = false;
   Ref<Transform> Target;
 
-  void awake() override;
-  void update() override;
+  void awake() override { instance = static_cast<Self*>(this); }
+  void update() override { followFromAbove(transform(), Target.get(), FollowTargetPosition, FollowTargetRotation); }
   void AssignTarget(Ref<Transform> target_) { Target = target_; }
-  static void registerType();
+
+ protected:
+  /// Registers the class under `name` with the followers' fields and operation.
+  static void registerFollower(const char* name) {
+    ClassBuilder<Self>(name)
+        .staticField("instance", &Self::instance)
+        .field("FollowTargetPosition", &Self::FollowTargetPosition)
+        .field("FollowTargetRotation", &Self::FollowTargetRotation)
+        .field("Target", &Self::Target)
+        .op("AssignTarget", &Self::AssignTarget);
+  }
 };
 
-class MiniMapBehavior1 : public Component {
+class MiniMapBehavior : public MapFollower<MiniMapBehavior> {
  public:
-  static Ref<MiniMapBehavior1> instance;
-  bool FollowTargetPosition = false;
-  bool FollowTargetRotation = false;
-  Ref<Transform> Target;
+  static void registerType() { registerFollower("MiniMapBehavior"); }
+};
 
-  void awake() override;
-  void update() override;
-  void AssignTarget(Ref<Transform> target_) { Target = target_; }
-  static void registerType();
+class MiniMapBehavior1 : public MapFollower<MiniMapBehavior1> {
+ public:
+  static void registerType() { registerFollower("MiniMapBehavior1"); }
 };
 
 }  // namespace mp

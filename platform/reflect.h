@@ -381,9 +381,11 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(std::string name, const TypeInfo* base = nullptr);
 
-  /// An editor field (public or private member of the class's data model).
-  template <class M>
-  ClassBuilder& field(std::string name, M T::*member) {
+  /// An editor field (public or private member of the class's data model, or of a base of it that
+  /// shares its fields with sibling classes).
+  template <class M, class C>
+    requires std::is_base_of_v<C, T>
+  ClassBuilder& field(std::string name, M C::*member) {
     FieldInfo f;
     f.name = std::move(name);
     f.desc = descFor<M>();
@@ -431,9 +433,11 @@ class ClassBuilder {
     info_->fields.push_back(std::move(f));
     return *this;
   }
-  /// An operation by name; overloads are told apart by their argument count.
-  template <class R, class... A>
-  ClassBuilder& op(std::string name, R (T::*fn)(A...)) {
+  /// An operation by name (of the class or of a base of it); overloads are told apart by their
+  /// argument count.
+  template <class R, class C, class... A>
+    requires std::is_base_of_v<C, T>
+  ClassBuilder& op(std::string name, R (C::*fn)(A...)) {
     OperationInfo o;
     o.name = std::move(name);
     o.arity = sizeof...(A);
@@ -442,12 +446,12 @@ class ClassBuilder {
     if constexpr (detail::kIsRoutine<R>) {
       // Calling a routine by name starts it as a routine of that name, as a delayed call would.
       o.call = [fn, n = o.name](Component* c, std::span<const Value> args) -> Value {
-        startRoutineByOperation(c, n, invokeRoutine(static_cast<T*>(c), fn, args, std::index_sequence_for<A...>{}));
+        startRoutineByOperation(c, n, invokeRoutine<C>(static_cast<T*>(c), fn, args, std::index_sequence_for<A...>{}));
         return {};
       };
     } else {
       o.call = [fn](Component* c, std::span<const Value> args) {
-        return detail::invokeMember(static_cast<T*>(c), fn, args, std::index_sequence_for<A...>{});
+        return detail::invokeMember<C>(static_cast<T*>(c), fn, args, std::index_sequence_for<A...>{});
       };
     }
     info_->operations.push_back(std::move(o));
@@ -495,8 +499,8 @@ class ClassBuilder {
       return detail::toValue<R>(fn(std::get<I>(converted)...));
     }
   }
-  template <class R, class... A, size_t... I>
-  static R invokeRoutine(T* c, R (T::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
+  template <class C, class R, class... A, size_t... I>
+  static R invokeRoutine(C* c, R (C::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
     std::tuple<detail::Bare<A>...> converted;
     (void)args;  // unused by operations without arguments
     (detail::fromValue(args[I], std::get<I>(converted)), ...);

@@ -4,11 +4,9 @@
 #include "platform/chase_camera.h"
 #include "platform/engine.h"
 #include "platform/vehicle_registry.h"
-#include "shell/sounds_manager.h"
 #include "vehicle/level_links.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/ui_manager.h"
-#include "vehicle/vehicle_selection.h"
 
 namespace mp {
 
@@ -30,12 +28,11 @@ void GameController::awake() { instance = this; }
 
 void GameController::start() {
   LevelCheckForRotation();
-  if (SoundsManager* s = SoundsManager::Instance()) s->ToGamePlay();
-  Time::setTimeScale(1);
+  beginPlay();
 }
 
 void GameController::VehicleSelection(int32_t num) {
-  GameObject* v = selection::show(endPositions, vehicles, num);
+  GameObject* v = showVehicle(num);
   if (!v) return;
   auto* car = v->getComponent<mp::CarController>();
   VehicleRegistry::setActivePlayer(car);
@@ -75,14 +72,9 @@ Routine GameController::LevelCheck(float delayTime) {
 }
 
 void GameController::registerType() {
-  ClassBuilder<GameController>("GameController")
-      .staticField("instance", &GameController::instance)
-      .field("vehicles", &GameController::vehicles)
-      .field("Levels", &GameController::Levels)
-      .field("endPositions", &GameController::endPositions)
-      .field("RotatorCamera", &GameController::RotatorCamera)
-      .field("CarController", &GameController::CarController)
-      .field("CarCamera", &GameController::CarCamera)
+  ClassBuilder<GameController> b("GameController");
+  b.staticField("instance", &GameController::instance);
+  registerLayout(b)
       .field("LevelStaticCounts", &GameController::LevelStaticCounts)
       .op("VehicleSelection", &GameController::VehicleSelection)
       .op("LevelCheckForRotation", &GameController::LevelCheckForRotation)

@@ -3,31 +3,14 @@
 // controls and the chase camera. It does nothing for levels outside 0 to 9.
 #pragma once
 
-#include "platform/component.h"
-
-#include <vector>
+#include "vehicle/level_layout.h"
 
 namespace mp {
 
-class GameController : public Component {
+class GameController : public LevelLayout {
  public:
   /// The scene's controller of levels 0 to 9; set on wake.
   static Ref<GameController> instance;
-
-  /// The selectable vehicles of the ten levels (entries 0 to 14).
-  std::vector<Ref<GameObject>> vehicles;
-  /// One root per level 0 to 9.
-  std::vector<Ref<GameObject>> Levels;
-  /// The end position (the spot) of each vehicle, same index.
-  std::vector<Ref<GameObject>> endPositions;
-  /// The intro camera of each level.
-  std::vector<Ref<GameObject>> RotatorCamera;
-  /// The on-screen car controls.
-  Ref<GameObject> CarController;
-  /// The chase camera rig.
-  Ref<GameObject> CarCamera;
-  /// Parkings that complete each level, by level.
-  std::vector<int32_t> LevelStaticCounts;
 
   void awake() override;
   void start() override;

@@ -2,11 +2,9 @@
 
 #include "platform/chase_camera.h"
 #include "platform/engine.h"
-#include "shell/sounds_manager.h"
 #include "vehicle/level_links.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/ui_manager.h"
-#include "vehicle/vehicle_selection.h"
 
 namespace mp {
 
@@ -51,12 +49,11 @@ void GameController1::awake() { instance = this; }
 
 void GameController1::start() {
   LevelCheck();
-  if (SoundsManager* s = SoundsManager::Instance()) s->ToGamePlay();
-  Time::setTimeScale(1);
+  beginPlay();
 }
 
 void GameController1::VehicleSelection(int32_t num) {
-  GameObject* v = selection::show(endPositions, vehicles, num);
+  GameObject* v = showVehicle(num);
   if (!v) return;
   selected_ = v;
   // The rider camera follows the body the player steers now, the new one after a hand-over.
@@ -104,14 +101,9 @@ void GameController1::LevelCheck() {
 }
 
 void GameController1::registerType() {
-  ClassBuilder<GameController1>("GameController1")
-      .staticField("instance", &GameController1::instance)
-      .field("vehicles", &GameController1::vehicles)
-      .field("Levels", &GameController1::Levels)
-      .field("endPositions", &GameController1::endPositions)
-      .field("RotatorCamera", &GameController1::RotatorCamera)
-      .field("CarController", &GameController1::CarController)
-      .field("CarCamera", &GameController1::CarCamera)
+  ClassBuilder<GameController1> b("GameController1");
+  b.staticField("instance", &GameController1::instance);
+  registerLayout(b)
       .field("AnimalCamera", &GameController1::AnimalCamera)
       .field("JoyStick", &GameController1::JoyStick)
       .field("LevelStaticCounts", &GameController1::LevelStaticCounts)

@@ -3,30 +3,18 @@
 // levels hand the player a truck under the car controls. It does nothing for other levels.
 #pragma once
 
-#include "platform/component.h"
-
-#include <vector>
+#include "vehicle/level_layout.h"
 
 namespace mp {
 
-class GameController1 : public Component {
+class GameController1 : public LevelLayout {
  public:
   /// The scene's controller of levels 10 to 19; set on wake.
   static Ref<GameController1> instance;
 
-  std::vector<Ref<GameObject>> vehicles;
-  /// One root per level; index = level minus 10.
-  std::vector<Ref<GameObject>> Levels;
-  std::vector<Ref<GameObject>> endPositions;
-  /// Kept for the shared layout of both controllers; never used here.
-  std::vector<Ref<GameObject>> RotatorCamera;
-  Ref<GameObject> CarController;
-  Ref<GameObject> CarCamera;
   /// The camera rig that follows a rider or an animal.
   Ref<GameObject> AnimalCamera;
   Ref<GameObject> JoyStick;
-  /// Parkings that complete each level, indexed by the level itself (10 to 19).
-  std::vector<int32_t> LevelStaticCounts;
   /// Parent whose direct children are the level's soldiers; may be absent.
   Ref<Transform> parentSoldiers;
 
