@@ -5,12 +5,9 @@
 #include "platform/log.h"
 #include "platform/progress_store.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace mp {
-
-bool timeup::isTimeOver = false;
 
 void timeup::start() {
   remainder = Prefs::getInt("SelectedLevelIndex", 0);
@@ -27,40 +24,16 @@ void timeup::start() {
   isTimeOver = false;
 }
 
-void timeup::starton_failtime() {
-  timeToCompleteLevel = 10;
-  isTimeOver = false;
-}
+void timeup::starton_failtime() { rearm(); }
 
 void timeup::update() {
-  float x = timeToCompleteLevel;
-  int seconds = static_cast<int>(x) % 60;
-  int minutes = static_cast<int>(std::fabs(x / 60));
-  if (x >= 0) timeToCompleteLevel -= Time::deltaTime();
-  if (timeToCompleteLevel < 0 && !isTimeOver) {
-    if (TimeUptext) {
-      if (Transform* panel = TimeUptext->transform().parent()) panel->gameObject().setActive(true);
-      TimeUptext->text = "Time's Up You Are Late ";
-    }
+  tick([] {
     if (GameManager::instance) GameManager::instance->OnFailed();
-    isTimeOver = true;
-  }
-  if (timecounterText) {
-    std::string t = "0" + std::to_string(minutes) + ":";
-    t += seconds < 10 ? "0" + std::to_string(seconds) : std::to_string(seconds);
-    timecounterText->text = t;
-  }
+  });
 }
 
 void timeup::registerType() {
-  ClassBuilder<timeup>("timeup")
-      .staticField("isTimeOver", &timeup::isTimeOver)
-      .field("timecounterText", &timeup::timecounterText)
-      .field("TimeUptext", &timeup::TimeUptext)
-      .field("timeToCompleteLevels", &timeup::timeToCompleteLevels).notNegative()
-      .field("timeToCompleteLevel", &timeup::timeToCompleteLevel).notNegative()
-      .field("remainder", &timeup::remainder)
-      .op("starton_failtime", &timeup::starton_failtime);
+  registerTimer("timeup").op("starton_failtime", &timeup::starton_failtime);
 }
 
 }  // namespace mp
