@@ -8,78 +8,32 @@
 
 namespace mp {
 
-Value Value::boolean(bool b) {
+// Every factory is a value of one kind with the one member that kind reads set.
+template <auto Member, class T>
+Value Value::of(Kind k, T&& x) {
   Value v;
-  v.kind_ = Kind::Bool;
-  v.b_ = b;
+  v.kind_ = k;
+  v.*Member = std::forward<T>(x);
   return v;
 }
-Value Value::integer(int64_t i) {
-  Value v;
-  v.kind_ = Kind::Int;
-  v.i_ = i;
-  return v;
-}
-Value Value::number(double f) {
-  Value v;
-  v.kind_ = Kind::Float;
-  v.f_ = f;
-  return v;
-}
-Value Value::text(std::string s) {
-  Value v;
-  v.kind_ = Kind::Text;
-  v.s_ = std::move(s);
-  return v;
-}
-Value Value::vector(const Vec3& x) {
-  Value v;
-  v.kind_ = Kind::Vector;
-  v.v_ = x;
-  return v;
-}
-Value Value::color(const Color& c) {
-  Value v;
-  v.kind_ = Kind::Color;
-  v.c_ = c;
-  return v;
-}
-Value Value::ref(Handle h) {
-  Value v;
-  v.kind_ = Kind::Ref;
-  v.ref_ = h;
-  return v;
-}
-Value Value::clip(const AudioClip* c) {
-  Value v;
-  v.kind_ = Kind::Clip;
-  v.clip_ = c;
-  return v;
-}
-Value Value::texture(Texture* t) {
-  Value v;
-  v.kind_ = Kind::Texture;
-  v.texture_ = t;
-  return v;
-}
+
+Value Value::boolean(bool b) { return of<&Value::b_>(Kind::Bool, b); }
+Value Value::integer(int64_t i) { return of<&Value::i_>(Kind::Int, i); }
+Value Value::number(double f) { return of<&Value::f_>(Kind::Float, f); }
+Value Value::text(std::string s) { return of<&Value::s_>(Kind::Text, std::move(s)); }
+Value Value::vector(const Vec3& x) { return of<&Value::v_>(Kind::Vector, x); }
+Value Value::color(const Color& c) { return of<&Value::c_>(Kind::Color, c); }
+Value Value::ref(Handle h) { return of<&Value::ref_>(Kind::Ref, h); }
+Value Value::clip(const AudioClip* c) { return of<&Value::clip_>(Kind::Clip, c); }
+Value Value::texture(Texture* t) { return of<&Value::texture_>(Kind::Texture, t); }
 Value Value::enumeration(const EnumDesc* type, int64_t i) {
-  Value v;
-  v.kind_ = Kind::Enum;
+  Value v = of<&Value::i_>(Kind::Enum, i);
   v.enum_ = type;
-  v.i_ = i;
   return v;
 }
-Value Value::list(std::vector<Value> items) {
-  Value v;
-  v.kind_ = Kind::List;
-  v.list_ = std::move(items);
-  return v;
-}
+Value Value::list(std::vector<Value> items) { return of<&Value::list_>(Kind::List, std::move(items)); }
 Value Value::record(std::vector<std::pair<std::string, Value>> fields) {
-  Value v;
-  v.kind_ = Kind::Record;
-  v.record_ = std::move(fields);
-  return v;
+  return of<&Value::record_>(Kind::Record, std::move(fields));
 }
 
 const Value* Value::field(const std::string& name) const {

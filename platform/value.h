@@ -68,6 +68,9 @@ class Value {
   static const char* kindName(Kind k);
 
  private:
+  template <auto Member, class T>
+  static Value of(Kind k, T&& x);
+
   Kind kind_ = Kind::Null;
   bool b_ = false;
   int64_t i_ = 0;
