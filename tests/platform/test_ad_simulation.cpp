@@ -1,11 +1,10 @@
 // The ad network simulation: its options checked one by one, and the networks' own rules (when a
 // notification arrives, who sends it, what hold, duplicate and a second thread change) on bare SDK
 // objects without the game.
+#include "common/quiet_engine.h"
 #include "platform/ad_networks.h"
 #include "platform/ad_simulation.h"
 #include "platform/admob.h"
-#include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/orvel.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +77,7 @@ TEST(AdSimulation, SetsEachOptionFromItsTextAndRefusesBadOnes) {
 }
 
 TEST(AdSimulation, ANewRunStartsFromTheDefaultsAndARestartKeepsTheOptions) {
-  Log::setStderr(false);
+  test::QuietLog quiet;
   AdSimulation::set("admob", "init", "never");
   {
     EngineSettings settings;
@@ -91,26 +90,17 @@ TEST(AdSimulation, ANewRunStartsFromTheDefaultsAndARestartKeepsTheOptions) {
     Engine engine(settings, nullptr);
     EXPECT_EQ(AdSimulation::admob().init, AdInitMode::Ok);
   }
-  Log::setStderr(true);
 }
 
 // A run with bare SDK objects: every notification is written down with the frame it arrived in.
-class Networks : public ::testing::Test, public orvel::Listener {
+class Networks : public test::EngineTest, public orvel::Listener {
  protected:
-  void SetUp() override {
-    Log::setStderr(false);
-    AdSimulation::reset();
-  }
-  void start() { engine_ = std::make_unique<Engine>(EngineSettings{}, nullptr); }
+  void SetUp() override { AdSimulation::reset(); }
   void TearDown() override {
-    engine_.reset();
+    engine.reset();
     AdSimulation::reset();
-    Log::setStderr(true);
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->frame();
-  }
-  void note(const std::string& what) { got_.push_back(std::to_string(engine_->frameCount()) + " " + what); }
+  void note(const std::string& what) { got_.push_back(std::to_string(engine->frameCount()) + " " + what); }
   admob::AdHandler noting(const std::string& what) {
     return [this, what](admob::AdObject* sender, const admob::AdEventArgs& a) {
       note(what + " #" + std::to_string(sender->serial() - base_) + (a.message.empty() ? "" : " " + a.message));
@@ -136,7 +126,6 @@ class Networks : public ::testing::Test, public orvel::Listener {
     note("finished " + p + " " + std::to_string(static_cast<int>(r)));
   }
 
-  std::unique_ptr<Engine> engine_;
   std::vector<std::string> got_;
   uint64_t base_ = 0;
   bool counted_ = false;
@@ -286,11 +275,11 @@ TEST_F(Networks, AWorkerThreadChangesNothingTheGameReceives) {
     for (int f = 0; f < 900; ++f) {
       if (ad->IsLoaded()) ad->Show();
       if (orvel::Orvel::IsReady("rewardedVideo") && AdNetworks::current().fullscreen() == "none") orvel::Orvel::Show("rewardedVideo");
-      engine_->frame();
+      engine->frame();
     }
     orvel::Orvel::RemoveListener(this);
     runs[worker] = got_;
-    engine_.reset();
+    engine.reset();
   }
   EXPECT_GT(runs[0].size(), 5u);
   EXPECT_EQ(runs[0], runs[1]);

@@ -1,20 +1,16 @@
 // Animation state machines: parameters, playing states, and transitions from content.
+#include "common/quiet_engine.h"
 #include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
 namespace mp::test {
 namespace {
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public EngineTest {
  protected:
   void SetUp() override {
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
-    GameObject* o = engine->createObject("Horse");
-    anim = o->addComponent<Animator>();
+    anim = start().createObject("Horse")->addComponent<Animator>();
     // As content would set it: states, parameters and transitions (fields are set before wake there).
     const TypeInfo& t = anim->type();
     ASSERT_TRUE(t.field("states")->set(anim, Value::list({Value::text("Idle"), Value::text("Walk"), Value::text("dead")})).empty());
@@ -22,11 +18,6 @@ class AnimatorTest : public ::testing::Test {
     anim->transitions = {{"Idle", "Walk", "Speed", ">", 0.1f}, {"Walk", "Idle", "Speed", "<=", 0.1f}};
     anim->awake();
   }
-  void TearDown() override {
-    engine.reset();
-    Log::setStderr(true);
-  }
-  std::unique_ptr<Engine> engine;
   Animator* anim = nullptr;
 };
 

@@ -1,9 +1,8 @@
 // The immediate-mode GUI: a repeat button answers true on every pass while the pointer is held
 // inside its rectangle (GUI coordinates, y down), and each frame's calls make that frame's draw list.
-#include "platform/engine.h"
+#include "common/quiet_engine.h"
 #include "platform/gui.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/texture.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +26,13 @@ class GuiProbe : public Component {
   }
 };
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public EngineTest {
  protected:
   void SetUp() override {
     registerPlatformTypes();
     GuiProbe::registerOnce();
-    Log::setStderr(false);
     Input::reset();
-    EngineSettings s;
-    s.contentDir = MP_TEST_DIR "/fixtures/hud";
-    engine = std::make_unique<Engine>(s, nullptr);
+    startHud();
     ASSERT_TRUE(engine->loadNow("Empty").empty());
     probe = engine->createObject("Probe")->addComponent<GuiProbe>();
     probe->texture = &picture;
@@ -44,7 +40,11 @@ class GuiTest : public ::testing::Test {
   void TearDown() override {
     engine.reset();
     Input::reset();
-    Log::setStderr(true);
+  }
+  void startHud() {
+    EngineSettings s;
+    s.contentDir = MP_TEST_DIR "/fixtures/hud";
+    start(s);
   }
   /// Pointer in screen pixels, y up from the bottom, as scenarios and the window give it.
   void pointer(float x, float y, bool down) {
@@ -52,7 +52,6 @@ class GuiTest : public ::testing::Test {
     Input::pointerPress(down);
   }
   Texture picture{"picture", 4, 4, TextureWrapMode::Clamp, {}};
-  std::unique_ptr<Engine> engine;
   GuiProbe* probe = nullptr;
 };
 
@@ -109,10 +108,7 @@ TEST_F(GuiTest, TheDrawListHoldsTheLastPassOnlyAndFollowsTheScreenSize) {
 TEST_F(GuiTest, ANewRunStartsWithAnEmptyDrawList) {
   engine->frame();
   ASSERT_FALSE(Gui::drawList().empty());
-  engine.reset();
-  EngineSettings s;
-  s.contentDir = MP_TEST_DIR "/fixtures/hud";
-  engine = std::make_unique<Engine>(s, nullptr);
+  startHud();
   EXPECT_TRUE(Gui::drawList().empty());
   engine->frame();
   EXPECT_TRUE(Gui::drawList().empty());

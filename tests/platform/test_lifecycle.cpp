@@ -1,8 +1,8 @@
 // The engine's lifecycle and frame order, pinned by recording the callbacks of a small scene.
+#include "common/quiet_engine.h"
 #include "common/recorder.h"
 #include "platform/collider.h"
 #include "platform/content.h"
-#include "platform/log.h"
 #include "platform/rigid_body.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +15,14 @@
 namespace mp::test {
 namespace {
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public EngineTest {
  protected:
   void SetUp() override {
     Recorder::registerOnce();
     Recorder::events().clear();
-    Log::setStderr(false);
     EngineSettings s;
     s.contentDir = fixtureDir("core");
-    engine = std::make_unique<Engine>(s, nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    Log::setStderr(true);
+    start(s);
   }
   std::vector<std::string> take() {
     auto e = Recorder::events();
@@ -46,7 +41,12 @@ class Lifecycle : public ::testing::Test {
   static size_t indexOf(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<size_t>(std::find(v.begin(), v.end(), s) - v.begin());
   }
-  std::unique_ptr<Engine> engine;
+  static bool has(const std::vector<std::string>& v, const std::string& s) { return indexOf(v, s) < v.size(); }
+  /// What the next n frames wrote down.
+  std::vector<std::string> takeAfter(int n) {
+    frames(n);
+    return take();
+  }
 };
 
 TEST_F(Lifecycle, EveryWakeOfALoadedSceneRunsBeforeAnyStartAndStartWaitsForTheNextFrame) {
@@ -166,7 +166,7 @@ TEST_F(Timing, AZeroSecondDelayedCallMadeAtStartRunsOnALaterFrame) {
   for (int i = 0; i < 3; ++i) {
     engine->frame();
     auto e = take();
-    if (std::find(e.begin(), e.end(), "R:Ping") != e.end()) pingFrame = Time::frameCount();
+    if (has(e, "R:Ping")) pingFrame = Time::frameCount();
   }
   EXPECT_EQ(pingFrame, startFrame + 1);
 }
@@ -175,26 +175,26 @@ TEST_F(Timing, DelayedCallsCountScaledTimeAndStandStillWhileTheScaleIsZero) {
   Recorder* r = make("R");
   r->invoke("Ping", 1.0);
   engine->setTimeScale(0);
-  for (int i = 0; i < 120; ++i) engine->frame();
-  EXPECT_TRUE(std::find(Recorder::events().begin(), Recorder::events().end(), "R:Ping") == Recorder::events().end());
+  frames(120);
+  EXPECT_FALSE(has(Recorder::events(), "R:Ping"));
   engine->setTimeScale(1);
-  int frames = 0;
-  while (std::find(Recorder::events().begin(), Recorder::events().end(), "R:Ping") == Recorder::events().end()) {
+  int waited = 0;
+  while (!has(Recorder::events(), "R:Ping")) {
     engine->frame();
-    ASSERT_LT(++frames, 200);
+    ASSERT_LT(++waited, 200);
   }
-  EXPECT_EQ(frames, 60) << "1 s of scaled time at 60 frames a second";
+  EXPECT_EQ(waited, 60) << "1 s of scaled time at 60 frames a second";
 }
 
 TEST_F(Timing, RepeatingCallsAndCancelByName) {
   Recorder* r = make("R");
   r->invokeRepeating("Ping", 0.5, 0.5);
-  for (int i = 0; i < 90; ++i) engine->frame();  // 1.5 s: at 0.5, 1.0, 1.5
+  frames(90);  // 1.5 s: at 0.5, 1.0, 1.5
   EXPECT_EQ(std::count(Recorder::events().begin(), Recorder::events().end(), "R:Ping"), 3);
   EXPECT_TRUE(r->isInvoking("Ping"));
   r->cancelInvoke("Ping");
   EXPECT_FALSE(r->isInvoking("Ping"));
-  for (int i = 0; i < 90; ++i) engine->frame();
+  frames(90);
   EXPECT_EQ(std::count(Recorder::events().begin(), Recorder::events().end(), "R:Ping"), 3);
 }
 
@@ -205,14 +205,12 @@ TEST_F(Timing, RealTimeWaitsRunWhileTheScaleIsZeroAndScaledWaitsStandStill) {
   r->startRoutine("RealWait");
   r->startRoutine("ScaledWait");
   take();
-  for (int i = 0; i < 61; ++i) engine->frame();
-  auto e = take();
-  EXPECT_NE(std::find(e.begin(), e.end(), "R:real:end"), e.end());
-  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+  auto e = takeAfter(61);
+  EXPECT_TRUE(has(e, "R:real:end"));
+  EXPECT_FALSE(has(e, "R:scaled:end"));
   engine->setTimeScale(1);
-  for (int i = 0; i < 61; ++i) engine->frame();
-  e = take();
-  EXPECT_NE(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
+  e = takeAfter(61);
+  EXPECT_TRUE(has(e, "R:scaled:end"));
 }
 
 TEST_F(Timing, NextFrameAndEndOfFrameWaits) {
@@ -238,10 +236,9 @@ TEST_F(Timing, RoutinesStopByNameAndEndWithTheirObject) {
   engine->destroy(&q->gameObject());
   engine->frame();  // the destruction happens at the end of this frame
   EXPECT_EQ(engine->routineCount(), 0u);
-  for (int i = 0; i < 90; ++i) engine->frame();
-  auto e = take();
-  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
-  EXPECT_EQ(std::find(e.begin(), e.end(), "Q:scaled:end"), e.end());
+  auto e = takeAfter(90);
+  EXPECT_FALSE(has(e, "R:scaled:end"));
+  EXPECT_FALSE(has(e, "Q:scaled:end"));
 }
 
 TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
@@ -250,10 +247,9 @@ TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
   r->startRoutine("ScaledWait");
   r->invoke("Ping", 0.5);
   r->gameObject().setActive(false);
-  for (int i = 0; i < 90; ++i) engine->frame();
-  auto e = take();
-  EXPECT_EQ(std::find(e.begin(), e.end(), "R:scaled:end"), e.end());
-  EXPECT_NE(std::find(e.begin(), e.end(), "R:Ping"), e.end());
+  auto e = takeAfter(90);
+  EXPECT_FALSE(has(e, "R:scaled:end"));
+  EXPECT_TRUE(has(e, "R:Ping"));
 }
 
 TEST_F(Timing, CallingARoutineOperationByNameStartsIt) {
@@ -407,7 +403,7 @@ TEST_F(Timing, DestructionHappensAtTheEndOfTheFrameAndHandlesReadNullAfterIt) {
   Recorder* later = make("L");
   engine->destroy(&later->gameObject(), 1.0);
   Ref<Recorder> lref(later);
-  for (int i = 0; i < 59; ++i) engine->frame();
+  frames(59);
   EXPECT_TRUE(lref);
   engine->frame();
   EXPECT_FALSE(lref);
@@ -479,8 +475,7 @@ TEST_F(Timing, EveryNewRunStartsStaticsAtTheirProgramStartValue) {
   const StaticInfo* s = Types::find("Recorder")->staticField("shared");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->get().asInt(), 99);
-  engine.reset();
-  engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+  start();
   EXPECT_EQ(Recorder::shared, 7);
 }
 

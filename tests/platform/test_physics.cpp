@@ -1,7 +1,7 @@
 // Colliders, queries, triggers, rigid bodies and the capsule mover, on small hand-built scenes.
+#include "common/quiet_engine.h"
 #include "platform/character_mover.h"
 #include "platform/collider.h"
-#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/rigid_body.h"
 
@@ -30,17 +30,12 @@ class TriggerProbe : public Component {
   }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public EngineTest {
  protected:
   void SetUp() override {
     TriggerProbe::registerOnce();
     TriggerProbe::log().clear();
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    Log::setStderr(true);
+    start();
   }
   GameObject* box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, int layer = 0) {
     GameObject* o = engine->createObject(name);
@@ -51,10 +46,6 @@ class PhysicsTest : public ::testing::Test {
     c->trigger = trigger;
     return o;
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->frame();
-  }
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(PhysicsTest, RaycastFindsTheClosestColliderByDistanceMaskTriggerRuleAndStartPoint) {

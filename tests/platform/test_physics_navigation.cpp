@@ -1,6 +1,6 @@
 // Navigation: a mesh baked from marked colliders, agents walking round obstacles and stopping short.
+#include "common/quiet_engine.h"
 #include "platform/collider.h"
-#include "platform/log.h"
 #include "platform/nav_agent.h"
 #include "platform/navigation.h"
 
@@ -12,17 +12,12 @@ namespace mp::test {
 namespace {
 
 /// A 40 x 40 walkable floor with a 12-unit wall across the way at z 5.
-struct Yard {
+struct Yard : QuietEngine {
   Yard() {
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+    start();
     place("Floor", {0, -0.5f, 0}, {40, 1, 40}, NavRole::Walkable);
     place("Wall", {0, 1, 5}, {12, 2, 1}, NavRole::Obstacle);
     place("Scenery", {0, 1, -10}, {40, 2, 1}, NavRole::None);  // not in the mesh: agents walk through it
-  }
-  ~Yard() {
-    engine.reset();
-    Log::setStderr(true);
   }
   void place(const char* name, Vec3 at, Vec3 size, NavRole role) {
     GameObject* o = engine->createObject(name);
@@ -37,7 +32,6 @@ struct Yard {
     return o->addComponent<NavAgent>();
   }
   Navigation& nav() { return engine->service<Navigation>(); }
-  std::unique_ptr<Engine> engine;
 };
 
 TEST(Navigation, AnAgentWalksRoundAnObstacleAndStopsWithinItsStoppingDistance) {
@@ -110,7 +104,7 @@ TEST(Navigation, AMarkedColliderThatComesOnOrGoesOffIsBakedInBeforeTheNextPlanAn
 }
 
 TEST(Navigation, NothingMarkedWalkableBakesNothingAndAgentsStandStill) {
-  Log::setStderr(false);
+  QuietLog quiet;
   Engine engine(EngineSettings{}, nullptr);
   GameObject* floor = engine.createObject("Floor");
   floor->addComponent<BoxCollider>()->size = {10, 1, 10};
@@ -120,7 +114,6 @@ TEST(Navigation, NothingMarkedWalkableBakesNothingAndAgentsStandStill) {
   a->setDestination({3, 0, 3});
   for (int i = 0; i < 30; ++i) engine.frame();
   EXPECT_EQ(o->transform().position(), Vec3(0));
-  Log::setStderr(true);
 }
 
 std::vector<Vec3> crowdRun() {

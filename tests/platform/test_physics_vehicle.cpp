@@ -1,9 +1,9 @@
 // The car controller on a jeep-sized body: driving, braking, the control rules, and runs that
 // repeat bit for bit.
+#include "common/quiet_engine.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/rigid_body.h"
 #include "platform/vehicle_registry.h"
@@ -16,19 +16,14 @@ namespace mp::test {
 namespace {
 
 /// A flat world and one jeep at the origin, facing +z.
-struct JeepWorld {
+struct JeepWorld : QuietEngine {
   JeepWorld() {
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+    start();
     GameObject* ground = engine->createObject("Ground");
     ground->transform().setPosition({0, -0.5f, 0});
     ground->addComponent<BoxCollider>()->size = {400, 1, 400};
     jeep = makeJeep("Jeep", {0, 0.6f, 0});
     VehicleRegistry::setActivePlayer(car());
-  }
-  ~JeepWorld() {
-    engine.reset();
-    Log::setStderr(true);
   }
   GameObject* makeJeep(const std::string& name, Vec3 at) {
     GameObject* j = engine->createObject(name);
@@ -46,10 +41,8 @@ struct JeepWorld {
   Vec3 at() const { return jeep->transform().position(); }
   void drive(float throttle, float steer, float brake, double seconds) {
     Input::setCarControls({throttle, steer, brake});
-    int n = static_cast<int>(seconds * 60 + 0.5);
-    for (int i = 0; i < n; ++i) engine->frame();
+    frames(static_cast<int>(seconds * 60 + 0.5));
   }
-  std::unique_ptr<Engine> engine;
   GameObject* jeep = nullptr;
 };
 

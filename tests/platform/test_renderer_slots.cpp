@@ -1,8 +1,8 @@
 // Material slots of renderers: slot 0 is the drawn colour, and every copy of a template holds its
 // own list.
+#include "common/quiet_engine.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 const Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kGold{1, 0.8f, 0, 1};
 
 TEST(RendererSlots, ATemplateCopyOwnsItsSlotsAndColorIsSlotZero) {
-  Log::setStderr(false);
+  QuietLog quiet;
   EngineSettings s;
   s.contentDir = MP_TEST_DIR "/fixtures/core";
   Engine engine(s, nullptr);
@@ -44,7 +44,6 @@ TEST(RendererSlots, ATemplateCopyOwnsItsSlotsAndColorIsSlotZero) {
   EXPECT_EQ(bare->color(), Color{}) << "no slot reads white";
   bare->setColor(kGreen);
   EXPECT_EQ(bare->materials, (std::vector<Color>{kGreen}));
-  Log::setStderr(true);
 }
 
 }  // namespace

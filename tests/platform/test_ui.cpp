@@ -1,6 +1,6 @@
 // The UI model: layout, hit-testing, the click path and the rule that code never runs handlers.
+#include "common/quiet_engine.h"
 #include "common/recorder.h"
-#include "platform/log.h"
 #include "platform/ui.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +8,17 @@
 namespace mp::test {
 namespace {
 
-class UiModel : public ::testing::Test {
+class UiModel : public EngineTest {
  public:
   void SetUp() override {
     Recorder::registerOnce();
     Recorder::events().clear();
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
+    start();
     canvas = engine->createObject("Canvas");
     canvas->addComponent<Canvas>();
     target = engine->createObject("Target")->addComponent<Recorder>();
     target->label = "T";
     Recorder::events().clear();
-  }
-  void TearDown() override {
-    engine.reset();
-    Log::setStderr(true);
   }
   GameObject* element(const std::string& name, GameObject* parent, Vec3 pos, Vec3 size) {
     GameObject* g = engine->createObject(name);
@@ -40,7 +35,6 @@ class UiModel : public ::testing::Test {
     b->onClick.push_back({Ref<Component>(target), op, arg, false});
     return b;
   }
-  std::unique_ptr<Engine> engine;
   GameObject* canvas = nullptr;
   Recorder* target = nullptr;
 };
