@@ -6,11 +6,9 @@
 //   Peer/Vehicles                    microseconds per frame of one physics step
 //   Peer/Load/N                      milliseconds per scene load
 // The geometry matches bench/peer/main.gd; change both together.
+#include "bench/bench_util.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/rigid_body.h"
 
@@ -18,12 +16,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
-namespace mp {
+namespace mp::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,22 +29,20 @@ constexpr int kRaysPerStep = 1000;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-class PeerCounter : public Component {
- public:
-  int32_t n = 0;
-  void update() override { ++n; }
-};
-
-class PeerMover : public Component {
- public:
-  void update() override { transform().setLocalPosition(transform().localPosition() + Vec3(0.001f, 0, 0)); }
-};
-
-/// What each placed object of the big scene carries: one stored field, no per-frame step.
-class PeerPlaced : public Component {
- public:
-  int32_t n = 0;
-};
+/// Runs `body` once per iteration, times each run by itself for the manual time, and returns the
+/// seconds of all of them.
+template <class F>
+double timeEach(benchmark::State& state, F&& body) {
+  double total = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    body();
+    double s = secondsSince(t);
+    total += s;
+    state.SetIterationTime(s);
+  }
+  return total;
+}
 
 Vec3 rayOrigin(int j) { return Vec3(static_cast<float>(j % 40) * 2.5f - 48.75f, 20, static_cast<float>(j / 40) * 2.0f - 24.5f); }
 constexpr float kRayLength = 30;
@@ -71,37 +65,33 @@ class PeerRayCaster : public Component {
   }
 };
 
-void registerPeerTypes() {
-  static bool done = false;
-  registerPlatformTypes();
-  if (done) return;
-  done = true;
-  ClassBuilder<PeerCounter>("PeerCounter").field("n", &PeerCounter::n);
-  ClassBuilder<PeerMover>("PeerMover");
-  ClassBuilder<PeerPlaced>("PeerPlaced").field("n", &PeerPlaced::n);
-  ClassBuilder<PeerRayCaster>("PeerRayCaster");
-}
+/// An engine run with the ray caster registered too, one physics step a frame when `stepEachFrame`.
+struct PeerRun : EngineRun {
+  explicit PeerRun(EngineSettings settings = {}, bool stepEachFrame = false)
+      : EngineRun(withStep(settings, stepEachFrame)) {
+    static const bool registered = (ClassBuilder<PeerRayCaster>("PeerRayCaster"), true);
+    (void)registered;
+  }
+  static EngineSettings withStep(EngineSettings s, bool stepEachFrame) {
+    if (stepEachFrame) s.frameTime = Engine::kFixedStep;  // one physics step per frame, as the peer runs
+    return s;
+  }
+  void warmUp() {
+    for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  }
+};
 
 template <class C>
 void objectSteps(benchmark::State& state) {
-  registerPeerTypes();
-  Log::setStderr(false);
-  Engine engine({}, nullptr);
+  PeerRun run;
   const int objects = static_cast<int>(state.range(0));
-  for (int i = 0; i < objects; ++i) engine.createObject("o")->addComponent<C>();
-  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
-  double total = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    engine.frame();
-    double s = secondsSince(t);
-    total += s;
-    state.SetIterationTime(s);
-  }
+  for (int i = 0; i < objects; ++i) run.engine.createObject("o")->addComponent<C>();
+  run.warmUp();
+  double total = timeEach(state, [&] { run.engine.frame(); });
   state.counters["value"] = total * 1e9 / (static_cast<double>(state.iterations()) * objects);
 }
-BENCHMARK_TEMPLATE(objectSteps, PeerCounter)->Name("Peer/Counting")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
-BENCHMARK_TEMPLATE(objectSteps, PeerMover)->Name("Peer/Moving")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
+BENCHMARK_TEMPLATE(objectSteps, StepCounter)->Name("Peer/Counting")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
+BENCHMARK_TEMPLATE(objectSteps, StepMover)->Name("Peer/Moving")->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(kFrames);
 
 /// A static box collider of `size` (the object's scale) at `at`.
 void staticBox(Engine& engine, const Vec3& size, const Vec3& at) {
@@ -119,18 +109,14 @@ void buildRayField(Engine& engine) {
 }
 
 void raysEngine(benchmark::State& state) {
-  registerPeerTypes();
-  Log::setStderr(false);
-  EngineSettings settings;
-  settings.frameTime = Engine::kFixedStep;  // one physics step per frame, as the peer runs
-  Engine engine(settings, nullptr);
-  buildRayField(engine);
-  auto* caster = engine.createObject("caster")->addComponent<PeerRayCaster>();
-  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  PeerRun run({}, true);
+  buildRayField(run.engine);
+  auto* caster = run.engine.createObject("caster")->addComponent<PeerRayCaster>();
+  run.warmUp();
   caster->timing = true;
   for (auto _ : state) {
     double before = caster->seconds;
-    engine.frame();
+    run.engine.frame();
     state.SetIterationTime(caster->seconds - before);
   }
   if (caster->steps != state.iterations()) state.SkipWithError("not one physics step per frame");
@@ -171,14 +157,7 @@ void raysBullet(benchmark::State& state) {
     }
   };
   for (int i = 0; i < kWarmupFrames; ++i) cast();
-  double total = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    cast();
-    double s = secondsSince(t);
-    total += s;
-    state.SetIterationTime(s);
-  }
+  double total = timeEach(state, cast);
   for (auto& b : bodies) world.removeRigidBody(b.get());
   state.counters["value"] = total * 1e9 / (static_cast<double>(state.iterations()) * kRaysPerStep);
   state.counters["hits"] = hits;
@@ -188,11 +167,8 @@ BENCHMARK(raysBullet)->Name("Peer/RaysBullet")->UseManualTime()->Iterations(kFra
 /// 100 four-wheeled cars on a 10 x 10 grid, started forward at 8 m/s. Nobody is at the wheel (the
 /// controls go to one player car only), so each rolls on with its idle brake off.
 void vehicles(benchmark::State& state) {
-  registerPeerTypes();
-  Log::setStderr(false);
-  EngineSettings settings;
-  settings.frameTime = Engine::kFixedStep;
-  Engine engine(settings, nullptr);
+  PeerRun run({}, true);
+  Engine& engine = run.engine;
   staticBox(engine, Vec3(2000, 1, 2000), Vec3(0, -0.5f, 0));
   std::vector<CarController*> cars;
   for (int k = 0; k < 100; ++k) {
@@ -209,17 +185,10 @@ void vehicles(benchmark::State& state) {
     cars.push_back(car);
     g->setActive(true);
   }
-  for (int i = 0; i < kWarmupFrames; ++i) engine.frame();
+  run.warmUp();
   auto& physics = engine.service<PhysicsWorld>();
   int64_t steps0 = physics.stepCount();
-  double total = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    engine.frame();
-    double s = secondsSince(t);
-    total += s;
-    state.SetIterationTime(s);
-  }
+  double total = timeEach(state, [&] { engine.frame(); });
   int64_t steps = physics.stepCount() - steps0;
   if (steps != state.iterations()) state.SkipWithError("not one physics step per frame");
   state.counters["value"] = total * 1e6 / static_cast<double>(steps);
@@ -231,42 +200,18 @@ void vehicles(benchmark::State& state) {
 }
 BENCHMARK(vehicles)->Name("Peer/Vehicles")->UseManualTime()->Iterations(kFrames);
 
-/// A content folder with one scene of `n` objects, each placed and turned, with one component
-/// holding one field: the scene the peer writes as a text scene of its own.
-std::string writePeerScene(int n) {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/mp_peer_scene_" + std::to_string(n);
-  std::filesystem::create_directories(dir + "/scenes");
-  std::ofstream(dir + "/build.json") << R"({"scenes": [{"name": "Big", "file": "scenes/big.json"}]})";
-  std::ofstream s(dir + "/scenes/big.json");
-  s << "{\"objects\": [\n";
-  for (int i = 0; i < n; ++i) {
-    s << (i ? ",\n" : "") << "{\"name\": \"o" << i << "\", \"position\": [" << i % 50 << ", 0, " << i / 50
-      << "], \"rotation\": [0, " << i % 360 << ", 0], \"components\": [{\"type\": \"PeerPlaced\", \"fields\": {\"n\": " << i
-      << "}}]}";
-  }
-  s << "]}\n";
-  return dir;
-}
-
+/// The scene the peer writes as a text scene of its own: objects placed and turned, each with one
+/// component holding one field and no frame step.
 void load(benchmark::State& state) {
-  registerPeerTypes();
-  Log::setStderr(false);
-  EngineSettings settings;
-  settings.contentDir = writePeerScene(static_cast<int>(state.range(0)));
-  Engine engine(settings, nullptr);
-  for (int i = 0; i < 2; ++i) engine.loadNow("Big");
-  double total = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    auto errors = engine.loadNow("Big");
-    double s = secondsSince(t);
-    total += s;
-    state.SetIterationTime(s);
+  PeerRun run(bigSceneSettings(static_cast<int>(state.range(0)), "BenchPlaced"));
+  for (int i = 0; i < 2; ++i) run.engine.loadNow("Big");
+  double total = timeEach(state, [&] {
+    auto errors = run.engine.loadNow("Big");
     if (!errors.empty()) state.SkipWithError(errors.front().c_str());
-  }
+  });
   state.counters["value"] = total * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(load)->Name("Peer/Load")->Arg(2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace mp
+}  // namespace mp::bench

@@ -2,39 +2,34 @@
 // same world, one physics step with 20 vehicles, and one frame of 50 navigation agents.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_util.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/input.h"
-#include "platform/log.h"
 #include "platform/nav_agent.h"
 #include "platform/navigation.h"
 #include "platform/physics_internal.h"
 #include "platform/random.h"
 #include "platform/rigid_body.h"
 #include "platform/vehicle_registry.h"
+#include "tests/common/yard.h"
 
-#include <memory>
 #include <vector>
 
+namespace mp::bench {
 namespace {
 
-using namespace mp;
-
 /// A level-sized yard: a ground and 200 crates and walls, some of them triggers, on a few layers.
-struct RayWorld {
+struct RayWorld : EngineRun {
   RayWorld() {
-    Log::setStderr(false);
-    engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
-    GameObject* g = engine->createObject("Ground");
-    g->transform().setPosition({0, -0.5f, 0});
-    g->addComponent<BoxCollider>()->size = {400, 1, 400};
+    test::addGround(engine, 400);
     uint32_t s = 12345;
     auto rnd = [&s](float lo, float hi) {
       s = s * 1664525u + 1013904223u;
       return lo + (hi - lo) * static_cast<float>(s >> 8) / static_cast<float>(1u << 24);
     };
     for (int i = 0; i < 200; ++i) {
-      GameObject* o = engine->createObject("Box");
+      GameObject* o = engine.createObject("Box");
       o->transform().setPosition({rnd(-150, 150), rnd(0, 3), rnd(-150, 150)});
       o->transform().setEulerAngles({0, rnd(0, 360), 0});
       o->setLayer(i % 4 == 0 ? 8 : 0);
@@ -47,19 +42,14 @@ struct RayWorld {
       Vec3 dir = glm::normalize(Vec3(rnd(-1, 1), rnd(-0.3f, 0.05f), rnd(-1, 1)));
       rays.push_back({from, dir});
     }
-    for (int i = 0; i < 3; ++i) engine->frame();  // a physics step puts everything into Bullet
+    for (int i = 0; i < 3; ++i) engine.frame();  // a physics step puts everything into Bullet
   }
-  ~RayWorld() {
-    engine.reset();
-    Log::setStderr(true);
-  }
-  std::unique_ptr<Engine> engine;
   std::vector<std::pair<Vec3, Vec3>> rays;
 };
 
 void BM_RaycastEngine(benchmark::State& state) {
   RayWorld w;
-  PhysicsWorld& physics = w.engine->service<PhysicsWorld>();
+  PhysicsWorld& physics = w.engine.service<PhysicsWorld>();
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     auto& r = w.rays[i++ & 255];
@@ -79,7 +69,7 @@ struct AllObjects : btCollisionWorld::ClosestRayResultCallback {
 
 void BM_RaycastRawBullet(benchmark::State& state) {
   RayWorld w;
-  btDiscreteDynamicsWorld& world = w.engine->service<PhysicsWorld>().impl().world;
+  btDiscreteDynamicsWorld& world = w.engine.service<PhysicsWorld>().impl().world;
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     auto& r = w.rays[i++ & 255];
@@ -94,35 +84,25 @@ void BM_RaycastRawBullet(benchmark::State& state) {
 BENCHMARK(BM_RaycastRawBullet);
 
 void BM_PhysicsStep20Vehicles(benchmark::State& state) {
-  Log::setStderr(false);
-  Engine engine(EngineSettings{}, nullptr);
-  GameObject* g = engine.createObject("Ground");
-  g->transform().setPosition({0, -0.5f, 0});
-  g->addComponent<BoxCollider>()->size = {1000, 1, 1000};
+  EngineRun run;
+  Engine& engine = run.engine;
+  test::addGround(engine, 1000);
   std::vector<CarController*> cars;
   for (int i = 0; i < 20; ++i) {
-    GameObject* j = engine.createObject("Jeep");
-    j->transform().setPosition({static_cast<float>(i % 5) * 6.0f, 0.6f, static_cast<float>(i / 5) * 10.0f});
-    auto* body = j->addComponent<BoxCollider>();
-    body->size = {1.8f, 1.0f, 4.0f};
-    body->center = {0, 0.9f, 0};
-    auto* rb = j->addComponent<RigidBody>();
-    rb->setMass(1500);
-    rb->centerOfMass = {0, 0.3f, 0};
-    cars.push_back(j->addComponent<CarController>());
+    Vec3 at(static_cast<float>(i % 5) * 6.0f, 0.6f, static_cast<float>(i / 5) * 10.0f);
+    cars.push_back(test::addJeep(engine, "Jeep", at)->getComponent<CarController>());
   }
   VehicleRegistry::setActivePlayer(cars[0]);
   Input::setCarControls({0.5f, 0.2f, 0});
   for (int i = 0; i < 30; ++i) engine.frame();
   PhysicsWorld& physics = engine.service<PhysicsWorld>();
   for (auto _ : state) physics.physicsStep(Engine::kFixedStep);
-  Log::setStderr(true);
 }
 BENCHMARK(BM_PhysicsStep20Vehicles);
 
 void BM_Frame50NavAgents(benchmark::State& state) {
-  Log::setStderr(false);
-  Engine engine(EngineSettings{}, nullptr);
+  EngineRun run;
+  Engine& engine = run.engine;
   auto box = [&](Vec3 at, Vec3 size, NavRole role) {
     GameObject* o = engine.createObject("Block");
     o->transform().setPosition(at);
@@ -152,8 +132,8 @@ void BM_Frame50NavAgents(benchmark::State& state) {
     engine.frame();
     if (++frames % 900 == 0) send();  // keep them walking
   }
-  Log::setStderr(true);
 }
 BENCHMARK(BM_Frame50NavAgents);
 
 }  // namespace
+}  // namespace mp::bench

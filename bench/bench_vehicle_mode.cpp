@@ -1,20 +1,16 @@
 // Vehicle mode's costs: loading "GamePlay" (twenty levels and the soldiers' navigation mesh), a
 // frame of a car level with the car driving, and a frame of a rider level with the squad chasing.
-#include "app/game_types.h"
-#include "platform/engine.h"
+#include "bench/bench_util.h"
 #include "platform/input.h"
-#include "platform/log.h"
-#include "platform/progress_store.h"
 
 #include <benchmark/benchmark.h>
 
-namespace mp {
+namespace mp::bench {
 namespace {
 
-struct VehicleModeRun {
-  explicit VehicleModeRun(int level) : store(ProgressStore::inMemory()), engine({}, store.get()) {
-    registerGameTypes();
-    Log::setStderr(false);
+/// "GamePlay" loaded at a chosen level.
+struct VehicleModeRun : GameRun {
+  explicit VehicleModeRun(int level) {
     store->setInt("SelectedLevelIndex", level);
     engine.loadNow("GamePlay");
     Input::setOwner(InputOwner::Scenario);
@@ -23,17 +19,11 @@ struct VehicleModeRun {
     Input::setCarControls({});
     Input::setAxis("Vertical", 0);
   }
-  std::unique_ptr<ProgressStore> store;
-  Engine engine;
 };
 
 void GamePlayLoad(benchmark::State& state) {
   VehicleModeRun run(10);
-  for (auto _ : state) {
-    auto errors = run.engine.loadNow("GamePlay");
-    benchmark::DoNotOptimize(errors);
-  }
-  state.counters["objects"] = static_cast<double>(run.engine.liveObjectCount());
+  loadEachIteration(state, run.engine, "GamePlay");
 }
 BENCHMARK(GamePlayLoad)->Unit(benchmark::kMillisecond);
 
@@ -65,4 +55,4 @@ void GamePlayFrameRiding(benchmark::State& state) {
 BENCHMARK(GamePlayFrameRiding)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace mp
+}  // namespace mp::bench

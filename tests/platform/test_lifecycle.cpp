@@ -140,18 +140,20 @@ namespace {
 
 class Timing : public Lifecycle {
  protected:
-  Recorder* make(const std::string& label) {
+  /// A recorder on an object of its own; with `active` off the object is off from the start, so
+  /// the recorder has not woken yet.
+  Recorder* make(const std::string& label, bool active = true) {
     GameObject* g = engine->createObject(label);
+    g->setActive(active);
     auto* r = g->addComponent<Recorder>();
     r->label = label;
     return r;
   }
-  /// A recorder on an object that is off from the start, so it has not woken yet.
-  Recorder* makeInactive(const std::string& label) {
-    GameObject* g = engine->createObject(label);
-    g->setActive(false);
-    auto* r = g->addComponent<Recorder>();
-    r->label = label;
+  Recorder* makeInactive(const std::string& label) { return make(label, false); }
+  /// One that has had its first frame: woken and started.
+  Recorder* started(const std::string& label) {
+    Recorder* r = make(label);
+    engine->frame();
     return r;
   }
 };
@@ -199,8 +201,7 @@ TEST_F(Timing, RepeatingCallsAndCancelByName) {
 }
 
 TEST_F(Timing, RealTimeWaitsRunWhileTheScaleIsZeroAndScaledWaitsStandStill) {
-  Recorder* r = make("R");
-  engine->frame();
+  Recorder* r = started("R");
   engine->setTimeScale(0);
   r->startRoutine("RealWait");
   r->startRoutine("ScaledWait");
@@ -214,8 +215,7 @@ TEST_F(Timing, RealTimeWaitsRunWhileTheScaleIsZeroAndScaledWaitsStandStill) {
 }
 
 TEST_F(Timing, NextFrameAndEndOfFrameWaits) {
-  Recorder* r = make("R");
-  engine->frame();
+  Recorder* r = started("R");
   take();
   r->startRoutine("FrameWait");  // runs at once up to its first wait
   r->startRoutine("EndWait");
@@ -242,8 +242,7 @@ TEST_F(Timing, RoutinesStopByNameAndEndWithTheirObject) {
 }
 
 TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
-  Recorder* r = make("R");
-  engine->frame();
+  Recorder* r = started("R");
   r->startRoutine("ScaledWait");
   r->invoke("Ping", 0.5);
   r->gameObject().setActive(false);
@@ -253,8 +252,7 @@ TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
 }
 
 TEST_F(Timing, CallingARoutineOperationByNameStartsIt) {
-  Recorder* r = make("R");
-  engine->frame();
+  Recorder* r = started("R");
   const OperationInfo* op = r->type().operation("ScaledWait", 0);
   ASSERT_TRUE(op && op->routine);
   op->call(r, {});
@@ -410,8 +408,7 @@ TEST_F(Timing, DestructionHappensAtTheEndOfTheFrameAndHandlesReadNullAfterIt) {
 }
 
 TEST_F(Timing, DestroyingOneComponentKeepsItsObject) {
-  Recorder* r = make("R");
-  engine->frame();
+  Recorder* r = started("R");
   take();
   Ref<GameObject> obj(&r->gameObject());
   engine->destroy(r);

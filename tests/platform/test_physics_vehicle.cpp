@@ -1,6 +1,7 @@
 // The car controller on a jeep-sized body: driving, braking, the control rules, and runs that
 // repeat bit for bit.
 #include "common/quiet_engine.h"
+#include "common/yard.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/input.h"
@@ -19,24 +20,11 @@ namespace {
 struct JeepWorld : QuietEngine {
   JeepWorld() {
     start();
-    GameObject* ground = engine->createObject("Ground");
-    ground->transform().setPosition({0, -0.5f, 0});
-    ground->addComponent<BoxCollider>()->size = {400, 1, 400};
+    addGround(*engine, 400);
     jeep = makeJeep("Jeep", {0, 0.6f, 0});
     VehicleRegistry::setActivePlayer(car());
   }
-  GameObject* makeJeep(const std::string& name, Vec3 at) {
-    GameObject* j = engine->createObject(name);
-    j->transform().setPosition(at);
-    auto* body = j->addComponent<BoxCollider>();
-    body->size = {1.8f, 1.0f, 4.0f};
-    body->center = {0, 0.9f, 0};
-    auto* rb = j->addComponent<RigidBody>();
-    rb->setMass(1500);
-    rb->centerOfMass = {0, 0.3f, 0};
-    j->addComponent<CarController>();
-    return j;
-  }
+  GameObject* makeJeep(const std::string& name, Vec3 at) { return addJeep(*engine, name, at); }
   CarController* car() const { return jeep->getComponent<CarController>(); }
   Vec3 at() const { return jeep->transform().position(); }
   void drive(float throttle, float steer, float brake, double seconds) {
