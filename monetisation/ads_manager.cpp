@@ -6,6 +6,9 @@
 #include "platform/log.h"
 #include "platform/main_thread.h"
 
+#include <optional>
+#include <utility>
+
 namespace mp {
 
 Ref<AdsManager> AdsManager::Instance;
@@ -24,6 +27,34 @@ std::string networkName(AdNetwork n) {
   if (n == AdNetwork::Orvel) return "Orvel";
   if (n == AdNetwork::Admob) return "Admob";
   return std::to_string(static_cast<int>(n));
+}
+
+// The counting rule of one full-screen kind: the first network until it has had its share, then
+// the second, then both counters start over. The choice is logged ("Admob iAds Displayed: 1/2").
+// Returns the network chosen and whether it is the first; nothing, with the error, when both shares
+// are 0.
+std::optional<std::pair<AdNetwork, bool>> pickByCount(const AdsPriorityManager& p, int32_t& firstCounter,
+                                                      int32_t& secondCounter, const char* kind) {
+  for (;;) {
+    if (p.firstAdCount <= 0 && p.secondAdCount <= 0) {
+      Log::error("GG >> Frequency for all Ads Networks are set 0");
+      return std::nullopt;
+    }
+    if (firstCounter < p.firstAdCount) {
+      ++firstCounter;
+      info(networkName(p.firstAdNetwork) + " " + kind + " Displayed: " + std::to_string(firstCounter) + "/" +
+           std::to_string(p.firstAdCount));
+      return std::pair{p.firstAdNetwork, true};
+    }
+    if (secondCounter < p.secondAdCount) {
+      ++secondCounter;
+      info(networkName(p.secondAdNetwork) + " " + kind + " Displayed: " + std::to_string(secondCounter) + "/" +
+           std::to_string(p.secondAdCount));
+      return std::pair{p.secondAdNetwork, false};
+    }
+    secondCounter = 0;
+    firstCounter = 0;
+  }
 }
 
 // A handler bound to an ad object's notification: reaches the manager only while it exists, and
@@ -248,55 +279,13 @@ void AdsManager::HandleRewardsGiven() {
 // --- the counting rule ---------------------------------------------------------------------------
 
 void AdsManager::ShowInterstitialAdWithCustomPriority() {
-  const AdsPriorityManager& p = adsPriorityManager;
-  for (;;) {
-    if (p.firstAdCount <= 0 && p.secondAdCount <= 0) {
-      Log::error("GG >> Frequency for all Ads Networks are set 0");
-      return;
-    }
-    if (AdsConstants::firstiAdCounter < p.firstAdCount) {
-      ++AdsConstants::firstiAdCounter;
-      info(networkName(p.firstAdNetwork) + " iAds Displayed: " + std::to_string(AdsConstants::firstiAdCounter) +
-           "/" + std::to_string(p.firstAdCount));
-      tryInterstitial(p.firstAdNetwork, true);
-      return;
-    }
-    if (AdsConstants::secondiAdCounter < p.secondAdCount) {
-      ++AdsConstants::secondiAdCounter;
-      info(networkName(p.secondAdNetwork) + " iAds Displayed: " +
-           std::to_string(AdsConstants::secondiAdCounter) + "/" + std::to_string(p.secondAdCount));
-      tryInterstitial(p.secondAdNetwork, false);
-      return;
-    }
-    AdsConstants::secondiAdCounter = 0;
-    AdsConstants::firstiAdCounter = 0;
-  }
+  if (auto pick = pickByCount(adsPriorityManager, AdsConstants::firstiAdCounter, AdsConstants::secondiAdCounter, "iAds"))
+    tryInterstitial(pick->first, pick->second);
 }
 
 void AdsManager::ShowRewardedAdWithCustomPriority(RewardType _reward) {
-  const AdsPriorityManager& p = adsPriorityManager;
-  for (;;) {
-    if (p.firstAdCount <= 0 && p.secondAdCount <= 0) {
-      Log::error("GG >> Frequency for all Ads Networks are set 0");
-      return;
-    }
-    if (AdsConstants::firstrAdCounter < p.firstAdCount) {
-      ++AdsConstants::firstrAdCounter;
-      info(networkName(p.firstAdNetwork) + " rAds Displayed: " + std::to_string(AdsConstants::firstrAdCounter) +
-           "/" + std::to_string(p.firstAdCount));
-      tryRewarded(p.firstAdNetwork, _reward);
-      return;
-    }
-    if (AdsConstants::secondrAdCounter < p.secondAdCount) {
-      ++AdsConstants::secondrAdCounter;
-      info(networkName(p.secondAdNetwork) + " rAds Displayed: " +
-           std::to_string(AdsConstants::secondrAdCounter) + "/" + std::to_string(p.secondAdCount));
-      tryRewarded(p.secondAdNetwork, _reward);
-      return;
-    }
-    AdsConstants::secondrAdCounter = 0;
-    AdsConstants::firstrAdCounter = 0;
-  }
+  if (auto pick = pickByCount(adsPriorityManager, AdsConstants::firstrAdCounter, AdsConstants::secondrAdCounter, "rAds"))
+    tryRewarded(pick->first, _reward);
 }
 
 void AdsManager::tryInterstitial(AdNetwork network, bool first) {
@@ -317,13 +306,7 @@ void AdsManager::tryInterstitial(AdNetwork network, bool first) {
       info("OrvelAds:iAd:WillDisplay");
     } else {
       info("OrvelAds:iAd:NotAvailable:CheckAdmob");
-      if (first) info("Admob:iad:ShowCall");
-      if (admobLoaded) {
-        info("Admob:iad:WillDisplay");
-        interstitial->Show();
-      } else {
-        info("Admob:iad:NotAvailable");
-      }
+      admobInterstitialLast(first);
     }
   }
 }
@@ -394,13 +377,17 @@ void AdsManager::ShowOrvelVideoAd() {
     info("OrvelAds:vAd:WillDisplay");
   } else {
     info("OrvelAds:vAd:NotAvailable:CheckAdmob");
-    info("Admob:iad:ShowCall");
-    if (interstitial && interstitial->IsLoaded()) {
-      info("Admob:iad:WillDisplay");
-      interstitial->Show();
-    } else {
-      info("Admob:iad:NotAvailable");
-    }
+    admobInterstitialLast(true);
+  }
+}
+
+void AdsManager::admobInterstitialLast(bool showCallLine) {
+  if (showCallLine) info("Admob:iad:ShowCall");
+  if (interstitial && interstitial->IsLoaded()) {
+    info("Admob:iad:WillDisplay");
+    interstitial->Show();
+  } else {
+    info("Admob:iad:NotAvailable");
   }
 }
 

@@ -87,6 +87,8 @@ class AdsManager : public Component, public orvel::Listener {
   void tryInterstitial(AdNetwork network, bool first);
   void tryRewarded(AdNetwork network, RewardType reward);
   void ShowOrvelInterstitialAd();
+  /// The Admob interstitial when the other network had none: shown if loaded, logged either way.
+  void admobInterstitialLast(bool showCallLine);
   void ShowOrvelRewardedAd(RewardType reward);
   void ShowAdmobRewardedVideo(RewardType _reward);
   void HandleRewardsGiven();
