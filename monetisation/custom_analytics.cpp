@@ -109,10 +109,7 @@ void CustomAnalytics::logDesignEvent(const std::optional<std::string>& eventName
 }
 
 namespace {
-// A static class has no component; it is registered as one so that scenarios can call its
-// operations (`call CustomAnalytics::logLevelStarted "Jeep_Mode" "0"`). A null argument is a
-// missing text.
-class CustomAnalyticsType : public Component {};
+// A null argument is a missing text.
 std::optional<std::string> text(const Value& v) {
   if (v.kind() == Value::Kind::Text) return v.asText();
   if (v.isNull()) return std::nullopt;
@@ -121,8 +118,9 @@ std::optional<std::string> text(const Value& v) {
 }  // namespace
 
 void CustomAnalytics::registerType() {
-  auto& info = const_cast<TypeInfo&>(ClassBuilder<CustomAnalyticsType>("CustomAnalytics").info());
-  info.factory = nullptr;
+  // A static class, registered so that scenarios can call its operations
+  // (`call CustomAnalytics::logLevelStarted "Jeep_Mode" "0"`).
+  auto& info = const_cast<TypeInfo&>(ClassBuilder<StaticClass<CustomAnalytics>>("CustomAnalytics").info());
   auto add = [&](const char* name, int arity, std::function<void(std::span<const Value>)> fn) {
     info.staticOperations.push_back({name, arity, [fn](std::span<const Value> a) {
                                        fn(a);

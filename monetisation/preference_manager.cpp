@@ -9,14 +9,9 @@ void PreferenceManager::SetRewardStatus(RewardType reward) { Prefs::setInt("Rewa
 
 RewardType PreferenceManager::GetRewardStatus() { return static_cast<RewardType>(Prefs::getInt("RewardType", 0)); }
 
-namespace {
-class PreferenceManagerType : public Component {};
-}  // namespace
-
 void PreferenceManager::registerType() {
-  ClassBuilder<PreferenceManagerType> b("PreferenceManager");
-  const_cast<TypeInfo&>(b.info()).factory = nullptr;
-  b.staticOp("SetRewardStatus", &PreferenceManager::SetRewardStatus)
+  ClassBuilder<StaticClass<PreferenceManager>>("PreferenceManager")
+      .staticOp("SetRewardStatus", &PreferenceManager::SetRewardStatus)
       .staticOp("GetRewardStatus", &PreferenceManager::GetRewardStatus);
 }
 

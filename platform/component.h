@@ -146,6 +146,14 @@ ClassBuilder<T>::ClassBuilder(std::string name, const TypeInfo* base) {
   info_ = &Types::add(std::move(info));
 }
 
+/// The registered stand-in of a static class (static fields and operations only): no component of
+/// it is ever made, but scenarios reach its statics and operations by the class's name, and a fresh
+/// run starts its statics again. Registered as `ClassBuilder<StaticClass<Wallet>>("Wallet")`.
+template <class Owner>
+class StaticClass : public Component {
+  virtual void noInstances() = 0;  // abstract: the registry has no factory for it
+};
+
 template <class T>
 T* GameObject::addComponent() {
   const TypeInfo* t = Types::of<T>();

@@ -32,16 +32,9 @@ void Wallet::WindUp() {
   Prefs::setInt("Gold", Gold);
 }
 
-namespace {
-// A static class has no component; it is registered as one so that scenarios can read its amounts
-// (`Wallet::Cash`) and call its operations, and so that a fresh run starts them at 0.
-class WalletType : public Component {};
-}  // namespace
-
 void Wallet::registerType() {
-  ClassBuilder<WalletType> b("Wallet");
-  const_cast<TypeInfo&>(b.info()).factory = nullptr;
-  b.staticField("Cash", &Wallet::Cash)
+  ClassBuilder<StaticClass<Wallet>>("Wallet")
+      .staticField("Cash", &Wallet::Cash)
       .staticField("Gold", &Wallet::Gold)
       .staticOp("Initialize", &Wallet::Initialize)
       .staticOp("GetCash", &Wallet::GetCash)
