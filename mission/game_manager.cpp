@@ -109,32 +109,17 @@ void GameManager::OnSucess() {
 
 void GameManager::StopTheTimeAfter() { Time::setTimeScale(0); }
 
-void GameManager::OnResume() {
+void GameManager::leave(const char* routine, bool smallBanner) {
   Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
+  if (smallBanner) Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
   setActive(Quality_loading, true);
-  startRoutine("Resume_delay");
+  startRoutine(routine);
 }
 
-void GameManager::OnRestart() {
-  Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
-  setActive(Quality_loading, true);
-  startRoutine("Restart_delay");
-}
-
-void GameManager::OnNext() {
-  Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
-  setActive(Quality_loading, true);
-  startRoutine("Next_delay");
-}
-
-void GameManager::OnMainMenu() {
-  Ads::ShowInterstitialAdWithCustomPriority();
-  setActive(Quality_loading, true);
-  startRoutine("Main_delay");
-}
+void GameManager::OnResume() { leave("Resume_delay", true); }
+void GameManager::OnRestart() { leave("Restart_delay", true); }
+void GameManager::OnNext() { leave("Next_delay", true); }
+void GameManager::OnMainMenu() { leave("Main_delay", false); }
 
 Routine GameManager::Main_delay() {
   co_await WaitRealSeconds{3};

@@ -60,6 +60,9 @@ class GameManager : public Component {
 
  private:
   void playOnce(const AudioClip* clip);
+  /// The ads of leaving (the interstitial, and the small banner unless it is the menu), the loading
+  /// overlay, then the delay routine that leaves.
+  void leave(const char* routine, bool smallBanner);
   /// A failure holds the success for good: the pending call must not come back when a restart
   /// runs scaled time again before the reload.
   void dropPendingSuccess();

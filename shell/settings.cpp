@@ -64,20 +64,20 @@ bool Settings::leaveRecommended() {
   return true;
 }
 
-void Settings::OnSoundValueChange(Ref<Slider> slider) {
+void Settings::volumeChange(Ref<Slider> slider, Ref<SoundSource> SoundsManager::*source, const char* key) {
   if (!leaveRecommended() || !slider) return;
   SoundsManager* sm = SoundsManager::Instance();
-  if (!sm || !sm->SourceAudio_sounds) return;
-  sm->SourceAudio_sounds->volume = slider->value();
-  Prefs::setFloat("SoundsVolume", slider->value());
+  if (!sm || !(sm->*source)) return;
+  (sm->*source)->volume = slider->value();
+  Prefs::setFloat(key, slider->value());
+}
+
+void Settings::OnSoundValueChange(Ref<Slider> slider) {
+  volumeChange(slider, &SoundsManager::SourceAudio_sounds, "SoundsVolume");
 }
 
 void Settings::OnMusicValueChange(Ref<Slider> slider) {
-  if (!leaveRecommended() || !slider) return;
-  SoundsManager* sm = SoundsManager::Instance();
-  if (!sm || !sm->SourceAudio_music) return;
-  sm->SourceAudio_music->volume = slider->value();
-  Prefs::setFloat("MusicVolume", slider->value());
+  volumeChange(slider, &SoundsManager::SourceAudio_music, "MusicVolume");
 }
 
 void Settings::OnSteerSenstivtyValueChange(Ref<Slider> slider) {

@@ -8,6 +8,9 @@
 
 namespace mp {
 
+class SoundsManager;
+class SoundSource;
+
 class Settings : public Component {
  public:
   bool IsMainMenu = true;
@@ -33,6 +36,8 @@ class Settings : public Component {
  private:
   /// A manual change leaves the recommended state; false when the toggle is missing.
   bool leaveRecommended();
+  /// A volume slider moved: the recommended state left, the source's volume and its entry set.
+  void volumeChange(Ref<Slider> slider, Ref<SoundSource> SoundsManager::*source, const char* key);
   void logLevelAndSchedule();
 };
 

@@ -45,7 +45,10 @@ void UiManager::start() {
   if ((LevelIndex < 0 || LevelIndex > 19) && Pause) Pause->setActive(true);
 }
 
-void UiManager::beginLeaving(const char* routine) {
+void UiManager::leave(const char* routine, bool smallBanner) {
+  if (leaving_) return;
+  Ads::ShowInterstitialAdWithCustomPriority();
+  if (smallBanner) Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
   setActive(Quality_loading, true);
   leaving_ = true;
   startRoutine(routine);
@@ -62,38 +65,19 @@ void UiManager::PauseButton() {
   Ads::ShowMediumBanner(AdSize::MediumRectangle, AdPosition::TopLeft);
 }
 
-void UiManager::ResumeButton() {
-  if (leaving_) return;
-  Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
-  beginLeaving("Resume_delay");
-}
+void UiManager::ResumeButton() { leave("Resume_delay", true); }
 
-void UiManager::restart() {
-  if (leaving_) return;
-  Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
-  beginLeaving("Restart_delay");
-}
+void UiManager::restart() { leave("Restart_delay", true); }
 void UiManager::RestartButton_pause() { restart(); }
 void UiManager::RestartButton_fail() { restart(); }
 void UiManager::RestartButton_success() { restart(); }
 
-void UiManager::home() {
-  if (leaving_) return;
-  Ads::ShowInterstitialAdWithCustomPriority();
-  beginLeaving("Home_delay");
-}
+void UiManager::home() { leave("Home_delay", false); }
 void UiManager::HomeButton_pause() { home(); }
 void UiManager::HomeButton_fail() { home(); }
 void UiManager::HomeButton_success() { home(); }
 
-void UiManager::NextLevelButton() {
-  if (leaving_) return;
-  Ads::ShowInterstitialAdWithCustomPriority();
-  Ads::ShowSmallBanner(AdSize::Banner, AdPosition::Top);
-  beginLeaving("Next_Delay");
-}
+void UiManager::NextLevelButton() { leave("Next_Delay", true); }
 
 void UiManager::TutorailStart() { setActive(Tutorial, true); }
 

@@ -70,8 +70,9 @@ class UiManager : public Component {
  private:
   void restart();
   void home();
-  /// Shows the overlay, marks the level as leaving and starts the delay routine.
-  void beginLeaving(const char* routine);
+  /// Unless the level is already being left: the ads of leaving (the interstitial, and the small
+  /// banner unless it is the menu), the overlay, the level marked as leaving, the delay routine.
+  void leave(const char* routine, bool smallBanner);
   static std::string levelText();
   bool hasResult_ = false;
   bool leaving_ = false;
