@@ -1,6 +1,5 @@
 #include "vehicle/parking_point_collider.h"
 
-#include "platform/car_controller.h"
 #include "platform/progress_store.h"
 #include "vehicle/game_controller.h"
 #include "vehicle/level_tables.h"
@@ -25,32 +24,20 @@ void ParkingPointCollider::NextCarSelection() {
   int level = UiManager::instance->LevelIndex;
   if (level < 0 || level > 9) return;
   // p: the vehicle handed from; n: the vehicle handed to.
-  static constexpr int kFrom[10] = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13};
-  int p = kFrom[level], n = p + 1;
-  auto endOn = [&] {
-    GameObject* end = tables::object(gc.endPositions, n);
-    if (!end) return false;
-    end->setActive(true);
-    return true;
-  };
+  int p = parking::handedFrom(level), n = p + 1;
   if (!parking::leaveEndPosition(gc.endPositions, p)) return;
   if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
   if (level == 0) {
-    if (!endOn() || !parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true)) return;
+    if (!parking::showEndPosition(gc.endPositions, n) ||
+        !parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true))
+      return;
     gc.VehicleSelection(n);
     return;
   }
-  if (level == 1) {
-    Transform* vehicle = transform().parent();
-    if (!vehicle || !vehicle->child(0)) return;
-    vehicle->child(0)->gameObject().setActive(true);
-  }
+  if (level == 1 && !parking::showMarker(*this)) return;
   gc.VehicleSelection(n);
-  if (!endOn() || !parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true)) return;
-  GameObject* next = tables::object(gc.vehicles, n);
-  auto* car = next ? next->getComponent<CarController>() : nullptr;
-  if (!car) return;
-  car->setEnabled(true);
+  if (!parking::showEndPosition(gc.endPositions, n)) return;
+  parking::takeOver(gc.vehicles, n);
 }
 
 void ParkingPointCollider::registerType() {

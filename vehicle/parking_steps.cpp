@@ -12,6 +12,7 @@
 #include "vehicle/game_controller.h"
 #include "vehicle/game_controller1.h"
 #include "vehicle/level_tables.h"
+#include "vehicle/parking_point_collider.h"
 #include "vehicle/static_variable.h"
 #include "vehicle/ui_manager.h"
 
@@ -96,6 +97,34 @@ bool leaveEndPosition(const std::vector<Ref<GameObject>>& endPositions, int p) {
   if (!end) return false;
   end->setActive(false);
   Log::info("instacne endpoint" + end->toString());
+  return true;
+}
+
+int handedFrom(int levelInRange) {
+  static constexpr int kFrom[10] = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13};
+  return levelInRange >= 0 && levelInRange <= 9 ? kFrom[levelInRange] : -1;
+}
+
+bool showEndPosition(const std::vector<Ref<GameObject>>& endPositions, int n) {
+  GameObject* end = tables::object(endPositions, n);
+  if (!end) return false;
+  end->setActive(true);
+  return true;
+}
+
+bool showMarker(Component& target) {
+  Transform* vehicle = target.transform().parent();
+  if (!vehicle || !vehicle->child(0)) return false;
+  vehicle->child(0)->gameObject().setActive(true);
+  return true;
+}
+
+bool takeOver(const std::vector<Ref<GameObject>>& vehicles, int n) {
+  GameObject* next = tables::object(vehicles, n);
+  if (!switchBelow<ParkingPointCollider>(next, true)) return false;
+  auto* car = next->getComponent<CarController>();
+  if (!car) return false;
+  car->setEnabled(true);
   return true;
 }
 

@@ -33,5 +33,17 @@ bool switchBelow(GameObject* vehicle, bool on) {
 /// Switches end position `p` off and writes the hand-over's log line; false when it is missing.
 bool leaveEndPosition(const std::vector<Ref<GameObject>>& endPositions, int p);
 
+/// The vehicle that a car level hands over from at a parking, by the level's place in its
+/// controller's range (0 to 9); the vehicle handed to is the one after it.
+int handedFrom(int levelInRange);
+/// Switches end position `n` on; false when it is missing.
+bool showEndPosition(const std::vector<Ref<GameObject>>& endPositions, int n);
+/// Switches the marker (the first child) of the vehicle that `target` sits on back on; false when
+/// the vehicle or its marker is missing.
+bool showMarker(Component& target);
+/// Vehicle `n` takes over: its parking target, then its car controller, switched on; false when
+/// either is missing.
+bool takeOver(const std::vector<Ref<GameObject>>& vehicles, int n);
+
 }  // namespace parking
 }  // namespace mp

@@ -39,16 +39,11 @@ void TruckParkingCollider::NextCarSelection() {
   GameController1& gc = *GameController1::instance;
   int level = UiManager::instance->LevelIndex;
   if (level < 10 || level > 19) return;
-  static constexpr int kFrom[10] = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13};
-  int p = kFrom[level - 10], n = p + 1;
-  auto endOn = [&] {
-    GameObject* end = tables::object(gc.endPositions, n);
-    if (!end) return false;
-    end->setActive(true);
-    return true;
-  };
+  int p = parking::handedFrom(level - 10), n = p + 1;
   if (level == 10) {
-    if (!parking::leaveEndPosition(gc.endPositions, p) || !endOn() || !links::stopRider(gameObject())) return;
+    if (!parking::leaveEndPosition(gc.endPositions, p) || !parking::showEndPosition(gc.endPositions, n) ||
+        !links::stopRider(gameObject()))
+      return;
     gc.VehicleSelection(n);
     return;
   }
@@ -60,22 +55,14 @@ void TruckParkingCollider::NextCarSelection() {
   }
   if (!parking::leaveEndPosition(gc.endPositions, p)) return;
   if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
-  if (level == 11) {
-    Transform* vehicle = transform().parent();
-    if (!vehicle || !vehicle->child(0)) return;
-    vehicle->child(0)->gameObject().setActive(true);
-  }
+  if (level == 11 && !parking::showMarker(*this)) return;
   gc.VehicleSelection(n);
-  if (!endOn()) return;
+  if (!parking::showEndPosition(gc.endPositions, n)) return;
   if (level == 11) {
     parking::switchBelow<ParkingPointCollider1>(tables::object(gc.vehicles, n), true);
     return;
   }
-  if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true)) return;
-  GameObject* next = tables::object(gc.vehicles, n);
-  auto* car = next ? next->getComponent<CarController>() : nullptr;
-  if (!car) return;
-  car->setEnabled(true);
+  parking::takeOver(gc.vehicles, n);
 }
 
 void TruckParkingCollider::registerType() {
