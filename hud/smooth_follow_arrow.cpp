@@ -17,6 +17,10 @@ void dampedFollowStep(Transform& self, const Transform& target, float side, floa
   self.lookAt(at);
 }
 
+void DampedFollower::followStep(float yawOffset) {
+  dampedFollowStep(transform(), *target, yawOffset, distance, height, heightDamping, rotationDamping, Time::deltaTime());
+}
+
 void SmoothFollowArrow1::start() {
   heightDamping = 2;
   rotationDamping = 1;
@@ -24,17 +28,12 @@ void SmoothFollowArrow1::start() {
 
 void SmoothFollowArrow1::lateUpdate() {
   if (!target) return;
-  dampedFollowStep(transform(), *target, side, distance, height, heightDamping, rotationDamping, Time::deltaTime());
+  followStep(side);
 }
 
 void SmoothFollowArrow1::registerType() {
-  ClassBuilder<SmoothFollowArrow1>("SmoothFollowArrow1")
-      .field("target", &SmoothFollowArrow1::target)
-      .field("distance", &SmoothFollowArrow1::distance)
-      .field("height", &SmoothFollowArrow1::height)
-      .field("heightDamping", &SmoothFollowArrow1::heightDamping)
-      .field("rotationDamping", &SmoothFollowArrow1::rotationDamping)
-      .field("side", &SmoothFollowArrow1::side);
+  ClassBuilder<SmoothFollowArrow1> b("SmoothFollowArrow1");
+  registerTuning(b);
 }
 
 void SmoothFollowArrow::start() {
@@ -47,18 +46,12 @@ void SmoothFollowArrow::start() {
 void SmoothFollowArrow::lateUpdate() {
   if (!tempObj) return;
   target = &tempObj->transform();
-  dampedFollowStep(transform(), *target, kSide, distance, height, heightDamping, rotationDamping, Time::deltaTime());
+  followStep(kSide);
 }
 
 void SmoothFollowArrow::registerType() {
-  ClassBuilder<SmoothFollowArrow>("SmoothFollowArrow")
-      .field("target", &SmoothFollowArrow::target)
-      .field("distance", &SmoothFollowArrow::distance)
-      .field("height", &SmoothFollowArrow::height)
-      .field("heightDamping", &SmoothFollowArrow::heightDamping)
-      .field("rotationDamping", &SmoothFollowArrow::rotationDamping)
-      .field("side", &SmoothFollowArrow::side)
-      .field("tempObj", &SmoothFollowArrow::tempObj);
+  ClassBuilder<SmoothFollowArrow> b("SmoothFollowArrow");
+  registerTuning(b).field("tempObj", &SmoothFollowArrow::tempObj);
 }
 
 }  // namespace mp

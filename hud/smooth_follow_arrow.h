@@ -8,36 +8,49 @@
 
 namespace mp {
 
-/// The follower that other code points at a vehicle (the level controllers set `target`).
-class SmoothFollowArrow1 : public Component {
+/// The tuning both followers have, registered by each as its own fields.
+class DampedFollower : public Component {
  public:
   Ref<Transform> target;
   float distance = 6;
   float height = 130;
-  /// Reset to 2 at scene start.
   float heightDamping = 2;
-  /// Reset to 1 at scene start.
   float rotationDamping = 3;
   /// Degrees added to the target's yaw: which side to stand on; 0 is straight behind.
   float side = 0;
 
+ protected:
+  /// One damped follow step towards `target` (which must be set), standing at `yawOffset`.
+  void followStep(float yawOffset);
+  /// Registers the tuning fields, in their declared order, on the follower T.
+  template <class T>
+  static ClassBuilder<T>& registerTuning(ClassBuilder<T>& b) {
+    return b.field("target", &DampedFollower::target)
+        .field("distance", &DampedFollower::distance)
+        .field("height", &DampedFollower::height)
+        .field("heightDamping", &DampedFollower::heightDamping)
+        .field("rotationDamping", &DampedFollower::rotationDamping)
+        .field("side", &DampedFollower::side);
+  }
+};
+
+/// The follower that other code points at a vehicle (the level controllers set `target`).
+/// `heightDamping` and `rotationDamping` are reset to 2 and 1 at scene start.
+class SmoothFollowArrow1 : public DampedFollower {
+ public:
   void start() override;
   void lateUpdate() override;
   static void registerType();
 };
 
 /// The same follower with fixed tuning, always following `tempObj`, from (almost) straight ahead.
-class SmoothFollowArrow : public Component {
+class SmoothFollowArrow : public DampedFollower {
  public:
   static constexpr float kSide = 178;
 
-  Ref<Transform> target;
-  float distance = 6;
-  float height = 130;
-  float heightDamping = 2;
-  float rotationDamping = 3;
-  /// Kept for the editor; the follower always uses kSide.
-  float side = kSide;
+  /// `side` is kept for the editor; the follower always uses kSide.
+  SmoothFollowArrow() { side = kSide; }
+
   Ref<GameObject> tempObj;
 
   /// Overrides distance 5, height 10, heightDamping 2, rotationDamping 1.
