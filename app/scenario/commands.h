@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/scenario/run.h"
+#include "app/scenario/verb_table.h"
 
 #include <string>
 #include <vector>
@@ -16,49 +17,22 @@ namespace mp::scenario {
 using Tokens = std::vector<Token>;
 
 // Set-up (setup_commands.cpp).
-void seedCommand(Run& run, const Command& c);
-void frameTimeCommand(Run& run, const Command& c);
-std::string parseStore(const Tokens& tokens, Command& c);
-void storeCommand(Run& run, const Command& c);
-void analyticsCommand(Run& run, const Command& c);
-void adsCommand(Run& run, const Command& c);
-void restartCommand(Run& run, const Command& c);
-std::string parseLet(const Tokens& tokens, Command& c);
-void letCommand(Run& run, const Command& c);
-void screenCommand(Run& run, const Command& c);
-void contentCommand(Run& run, const Command& c);
+RunFn seedCommand, frameTimeCommand, storeCommand, analyticsCommand, adsCommand, restartCommand, letCommand,
+    screenCommand, contentCommand;
+ParseFn parseStore, parseLet;
 
 // Scenes and time (scene_commands.cpp).
-void bootCommand(Run& run, const Command& c);
-void loadCommand(Run& run, const Command& c);
-void framesCommand(Run& run, const Command& c);
-void waitCommand(Run& run, const Command& c);
-std::string parseUntil(const Tokens& tokens, Command& c);
-void untilCommand(Run& run, const Command& c);
+RunFn bootCommand, loadCommand, framesCommand, waitCommand, untilCommand;
+ParseFn parseUntil;
 
 // Acting (acting_commands.cpp).
-void pressCommand(Run& run, const Command& c);
-void clickCommand(Run& run, const Command& c);
-void slideCommand(Run& run, const Command& c);
-void toggleCommand(Run& run, const Command& c);
-void axisCommand(Run& run, const Command& c);
-void keyCommand(Run& run, const Command& c);
-void driveCommand(Run& run, const Command& c);
-void pointerCommand(Run& run, const Command& c);
-void autopilotCommand(Run& run, const Command& c);
-void callCommand(Run& run, const Command& c);
-std::string parseSet(const Tokens& tokens, Command& c);
-void setCommand(Run& run, const Command& c);
-void activateCommand(Run& run, const Command& c);
-void deactivateCommand(Run& run, const Command& c);
-std::string parsePlace(const Tokens& tokens, Command& c);
-void placeCommand(Run& run, const Command& c);
+RunFn pressCommand, clickCommand, slideCommand, toggleCommand, axisCommand, keyCommand, driveCommand, pointerCommand,
+    autopilotCommand, callCommand, setCommand, activateCommand, deactivateCommand, placeCommand;
+ParseFn parseSet, parsePlace;
 
 // Expectations (expect_commands.cpp).
-std::string parseExpect(const Tokens& tokens, Command& c);
-void expectCommand(Run& run, const Command& c);
-void assumeCommand(Run& run, const Command& c);
-void markCommand(Run& run, const Command& c);
+RunFn expectCommand, assumeCommand, markCommand;
+ParseFn parseExpect;
 
 /// The button that `press Type.Operation [ARG]` would click now, or null, with `got` saying why
 /// (no button bound to it, or why each bound one cannot be clicked). `args` are press's own;

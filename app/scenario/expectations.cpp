@@ -53,14 +53,9 @@ Outcome opened(Run& run, const Condition& c) {
 
 Outcome quit(Run& run, const Condition& c) { return counted(c, run.engine().records().quitRequests); }
 
-bool adNetworkWord(const std::string& word) {
-  if (word != "admob" && word != "orvel") fail("unknown ad network " + q(word) + " (admob or orvel)");
-  return word == "admob";
-}
-
 // Before the game reaches a network it has asked for nothing and shown nothing.
 Outcome requests(Run&, const Condition& c) {
-  bool admob = adNetworkWord(c.texts[0]);
+  bool admob = isAdmob(c.texts[0]);
   const std::string& what = c.texts[1];
   bool known = what == "init" || (admob && (what == "interstitial" || what == "rewarded" || what == "small" || what == "medium"));
   if (!known) fail("'requests " + c.texts[0] + "' takes " + (admob ? "init, interstitial, rewarded, small or medium" : "init"));
@@ -69,7 +64,7 @@ Outcome requests(Run&, const Condition& c) {
 }
 
 Outcome shown(Run&, const Condition& c) {
-  bool admob = adNetworkWord(c.texts[0]);
+  bool admob = isAdmob(c.texts[0]);
   const std::string& what = c.texts[1];
   if (what != "interstitial" && what != "rewarded") fail("'shown' takes a network and interstitial or rewarded");
   AdNetworks* n = AdNetworks::find();

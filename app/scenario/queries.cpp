@@ -108,13 +108,8 @@ Value exists(Run& run, const Query& qy) {
   }
 }
 
-bool adNetworkArg(const Token& t) {
-  if (t.text != "admob" && t.text != "orvel") fail("unknown ad network " + q(t.text) + " (admob or orvel)");
-  return t.text == "admob";
-}
-
 Value sdkFact(Run&, const Query& qy) {
-  bool admob = adNetworkArg(qy.args[0]);
+  bool admob = isAdmob(qy.args[0].text);
   Value out;
   std::string err = AdNetworks::current().fact(admob, qy.args[1].text, out);
   if (!err.empty()) fail(err);
@@ -122,7 +117,7 @@ Value sdkFact(Run&, const Query& qy) {
 }
 
 Value bannerQuery(Run&, const Query& qy) {
-  bool admob = adNetworkArg(qy.args[0]);
+  bool admob = isAdmob(qy.args[0].text);
   const std::string& k = qy.args[1].text;
   int kind = k == "small" ? 2 : k == "medium" && admob ? 3 : -1;
   if (kind < 0) fail(std::string("'banner ") + qy.args[0].text + "' takes " + (admob ? "small or medium" : "small"));

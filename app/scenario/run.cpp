@@ -16,6 +16,11 @@ void fail(std::string message) { throw ScriptError{std::move(message), false}; }
 void nothing(std::string message) { throw ScriptError{std::move(message), true}; }
 std::string q(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+bool isAdmob(std::string_view word) {
+  if (word != "admob" && word != "orvel") fail("unknown ad network " + q(word) + " (admob or orvel)");
+  return word == "admob";
+}
+
 Run::Run(std::string path, const RunOptions& options, const std::function<void(const std::string&)>& out)
     : path_(std::move(path)), options_(options), out_(out) {}
 

@@ -35,6 +35,9 @@ struct StopRequested {};
 /// A word as messages quote it: 'word'.
 std::string q(std::string_view s);
 
+/// Whether an ad network's word (`admob` or `orvel`) names Admob; any other word fails the run.
+bool isAdmob(std::string_view word);
+
 class Run {
  public:
   Run(std::string path, const RunOptions& options, const std::function<void(const std::string&)>& out);

@@ -32,6 +32,12 @@ struct ArgRule {
 /// One line of the reference: the command as written (code spans joined by "` / `"), its effect.
 using DocLine = std::pair<std::string_view, std::string_view>;
 
+/// What runs a verb.
+using RunFn = void(Run& run, const Command& c);
+/// Checks of a verb's arguments that the rules cannot say; returns the error text, empty when
+/// parsed.
+using ParseFn = std::string(const std::vector<Token>& tokens, Command& c);
+
 struct VerbRow {
   std::string_view name;
   Section section;
@@ -40,9 +46,9 @@ struct VerbRow {
   std::string_view takes;
   /// Checks of the arguments by position, after the count.
   std::vector<ArgRule> rules;
-  /// Checks that the rules cannot say, or null; returns the error text, empty when parsed.
-  std::string (*parse)(const std::vector<Token>& tokens, Command& c) = nullptr;
-  void (*run)(Run& run, const Command& c) = nullptr;
+  /// Checks that the rules cannot say, or null.
+  ParseFn* parse = nullptr;
+  RunFn* run = nullptr;
   std::vector<DocLine> docs;
 };
 
