@@ -1,5 +1,7 @@
 #include "platform/content.h"
 
+#include "platform/content_json.h"
+
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -19,11 +21,12 @@
 namespace mp {
 
 using json = nlohmann::json;
+using Json = content_json::Value;
+using content_json::Member;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxNesting = 256;
 // Far beyond any list a level holds (the shipped ones have a few dozen elements); a longer one
 // (a million wheel positions) loads, and then makes every frame crawl.
 constexpr size_t kMaxListElements = 10000;
@@ -45,49 +48,9 @@ bool readFile(const std::string& path, std::string& out, std::string& why, bool&
   return st == Files::Status::Ok;
 }
 
-/// Parses JSON with comments, refusing nesting deeper than kMaxNesting before it reaches the parser.
-bool parseJson(const std::string& text, json& out, std::string& error) {
-  int depth = 0;
-  bool inString = false, escape = false;
-  // Comments are skipped as the parser skips them: a quote inside one must not hide the brackets
-  // after it from this count, nor a bracket inside one count.
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (escape) escape = false;
-      else if (c == '\\') escape = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      i = text.find('\n', i);
-      if (i == std::string::npos) break;
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      i = text.find("*/", i + 2);
-      if (i == std::string::npos) break;
-      ++i;
-    } else if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) {
-        error = "nesting deeper than " + std::to_string(kMaxNesting) + " levels";
-        return false;
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  try {
-    out = json::parse(text, nullptr, true, true);
-    return true;
-  } catch (const json::exception& e) {
-    // Not only syntax: a number too large for a double (1e400) is refused as out of range.
-    error = e.what();
-    return false;
-  }
-}
-
-std::string describe(const json& j) {
-  std::string s = j.dump();
+/// A value as a message quotes it: nlohmann's compact form, cut at 60 characters.
+std::string describe(const Json& j) {
+  std::string s = content_json::toJson(j).dump();
   return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
@@ -102,13 +65,16 @@ class ContentBuilder {
   std::vector<std::string> errors;
   std::vector<GameObject*> roots;
 
-  void buildRoots(const json& objects) {
-    if (!objects.is_array()) {
+  void buildRoots(const Json& objects) {
+    if (!objects.isArray()) {
       fail("", "'objects' must be a list");
       return;
     }
-    for (auto& o : objects)
-      if (GameObject* g = buildObject(o, nullptr, "")) roots.push_back(g);
+    for (const Json& o : objects.elements()) buildRoot(o);
+  }
+
+  void buildRoot(const Json& object) {
+    if (GameObject* g = buildObject(object, nullptr, "")) roots.push_back(g);
   }
 
   void setFields() {
@@ -119,13 +85,13 @@ class ContentBuilder {
  private:
   struct PendingFields {
     Component* component;
-    const json* fields;
+    const Json* fields;
     std::string objectPath;
   };
   struct PendingOverride {
     GameObject* root;
     std::string key;
-    const json* value;
+    const Json* value;
     std::string objectPath;
   };
 
@@ -136,22 +102,21 @@ class ContentBuilder {
   }
 
   /// Three numbers, each finite as a float; why says what else was found.
-  bool readVec(const json& j, Vec3& out, std::string& why) {
-    why = "expected [x, y, z], got " + describe(j);
-    if (!j.is_array() || j.size() != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-      float f;
-      if (!readFloat(j[static_cast<size_t>(i)], f, why)) return false;
-      out[i] = f;
-    }
+  bool readVec(const Json& j, Vec3& out, std::string& why) {
     why.clear();
-    return true;
+    if (j.isArray() && j.size() == 3) {
+      bool ok = true;
+      for (int i = 0; i < 3 && ok; ++i) ok = readFloat(j[static_cast<size_t>(i)], out[i], why);
+      if (ok) return true;
+    }
+    if (why.empty()) why = "expected [x, y, z], got " + describe(j);
+    return false;
   }
 
   /// A number that is finite as a float (1e39 is a finite JSON number, and past the float's range).
-  static bool readFloat(const json& j, float& out, std::string& why) {
-    if (!j.is_number()) return false;
-    double d = j.get<double>();
+  static bool readFloat(const Json& j, float& out, std::string& why) {
+    if (!j.isNumber()) return false;
+    double d = j.number<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
       why = "expected numbers that are finite as floats, got " + describe(j);
       return false;
@@ -160,56 +125,56 @@ class ContentBuilder {
     return true;
   }
 
-  void readCommon(const json& o, GameObject& g, const std::string& path) {
-    if (o.contains("tag")) {
-      if (o["tag"].is_string()) g.setTag(o["tag"].get<std::string>());
+  void readCommon(const Json& o, GameObject& g, const std::string& path) {
+    if (const Json* tag = o.find("tag")) {
+      if (tag->isString()) g.setTag(tag->string());
       else fail(path, "'tag' must be a text");
     }
-    if (o.contains("layer")) {
-      const json& l = o["layer"];
-      if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
-        g.setLayer(l.get<int>());
-      } else if (l.is_string() && lib_.layerOf(l.get<std::string>()) >= 0) {
-        g.setLayer(lib_.layerOf(l.get<std::string>()));
+    if (const Json* l = o.find("layer")) {
+      if (l->isInteger() && l->number<int>() >= 0 && l->number<int>() < 32) {
+        g.setLayer(l->number<int>());
+      } else if (l->isString() && lib_.layerOf(l->string()) >= 0) {
+        g.setLayer(lib_.layerOf(l->string()));
       } else {
-        fail(path, "unknown layer " + describe(l));
+        fail(path, "unknown layer " + describe(*l));
       }
     }
-    if (o.contains("active")) {
-      if (o["active"].is_boolean()) Engine::setUnwokenActive(g, o["active"].get<bool>());
+    if (const Json* active = o.find("active")) {
+      if (active->isBool()) Engine::setUnwokenActive(g, active->boolean());
       else fail(path, "'active' must be true or false");
     }
     Vec3 v;
     std::string why;
-    if (o.contains("position")) {
-      if (readVec(o["position"], v, why)) g.transform().setLocalPosition(v);
+    if (const Json* p = o.find("position")) {
+      if (readVec(*p, v, why)) g.transform().setLocalPosition(v);
       else fail(path, "'position' must be [x, y, z]: " + why);
     }
-    if (o.contains("rotation")) {
-      if (readVec(o["rotation"], v, why)) g.transform().setLocalEulerAngles(v);
+    if (const Json* r = o.find("rotation")) {
+      if (readVec(*r, v, why)) g.transform().setLocalEulerAngles(v);
       else fail(path, "'rotation' must be [x, y, z] in degrees: " + why);
     }
-    if (o.contains("scale")) {
-      if (!readVec(o["scale"], v, why)) fail(path, "'scale' must be [x, y, z]: " + why);
-      else if (v.x < 0 || v.y < 0 || v.z < 0) fail(path, "'scale' must not be negative, got " + describe(o["scale"]));
+    if (const Json* s = o.find("scale")) {
+      if (!readVec(*s, v, why)) fail(path, "'scale' must be [x, y, z]: " + why);
+      else if (v.x < 0 || v.y < 0 || v.z < 0) fail(path, "'scale' must not be negative, got " + describe(*s));
       else g.transform().setLocalScale(v);
     }
   }
 
-  GameObject* buildObject(const json& o, Transform* parent, const std::string& parentPath) {
-    if (!o.is_object()) {
+  GameObject* buildObject(const Json& o, Transform* parent, const std::string& parentPath) {
+    if (!o.isObject()) {
       fail(parentPath, "an object must be a JSON object, got " + describe(o));
       return nullptr;
     }
-    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                  "components", "children", "template", "overrides"};
-    std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
-    if (o.contains("template")) {
-      if (!o["template"].is_string()) {
+    static constexpr std::string_view kKeys[] = {"name",     "tag",        "layer",    "active",   "position", "rotation",
+                                                 "scale",    "components", "children", "template", "overrides"};
+    const Json* nameValue = o.find("name");
+    std::string name = nameValue && nameValue->isString() ? nameValue->string() : "";
+    if (const Json* tvalue = o.find("template")) {
+      if (!tvalue->isString()) {
         fail(parentPath, "'template' must be a template name");
         return nullptr;
       }
-      std::string tname = o["template"].get<std::string>();
+      std::string tname = tvalue->string();
       if (name.empty()) name = tname;
       std::string path = parentPath.empty() ? name : parentPath + "/" + name;
       std::vector<std::string> terr;
@@ -222,15 +187,16 @@ class ContentBuilder {
       GameObject* g = engine_.copyInto(*t, parent, &scene_);
       g->setName(name);
       readCommon(o, *g, path);
-      for (auto& [k, v] : o.items()) {
+      for (const Member& m : o.members()) {
+        const std::string_view k = m.key;
         if (k != "template" && k != "name" && k != "tag" && k != "layer" && k != "active" && k != "position" &&
             k != "rotation" && k != "scale" && k != "overrides")
-          fail(path, "unknown key '" + k + "' on a template copy");
+          fail(path, "unknown key '" + std::string(k) + "' on a template copy");
       }
-      if (o.contains("overrides")) {
-        if (!o["overrides"].is_object()) fail(path, "'overrides' must map \"path@Type.field\" to values");
+      if (const Json* ov = o.find("overrides")) {
+        if (!ov->isObject()) fail(path, "'overrides' must map \"path@Type.field\" to values");
         else
-          for (auto& [k, v] : o["overrides"].items()) overrides_.push_back({g, k, &v, path});
+          for (const Member& m : ov->members()) overrides_.push_back({g, std::string(m.key), &m.value, path});
       }
       return g;
     }
@@ -239,23 +205,22 @@ class ContentBuilder {
       name = "?";
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    for (auto& [k, v] : o.items()) {
-      bool known = false;
-      for (const char* key : kKeys) known = known || k == key;
-      if (!known) fail(path, "unknown key '" + k + "'");
-    }
+    for (const Member& m : o.members())
+      if (std::find(std::begin(kKeys), std::end(kKeys), m.key) == std::end(kKeys))
+        fail(path, "unknown key '" + std::string(m.key) + "'");
     GameObject* g = engine_.newObject(name, parent, &scene_);
     readCommon(o, *g, path);
-    if (o.contains("components")) {
-      if (!o["components"].is_array()) {
+    if (const Json* components = o.find("components")) {
+      if (!components->isArray()) {
         fail(path, "'components' must be a list");
       } else {
-        for (auto& c : o["components"]) {
-          if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        for (const Json& c : components->elements()) {
+          const Json* type = c.find("type");
+          if (!type || !type->isString()) {
             fail(path, "a component needs a \"type\"");
             continue;
           }
-          std::string tname = c["type"].get<std::string>();
+          std::string tname = type->string();
           const TypeInfo* t = Types::find(tname);
           if (!t || !t->factory) {
             fail(path, "unknown component type '" + tname + "'");
@@ -265,24 +230,25 @@ class ContentBuilder {
             fail(path, "a second " + tname + " on one object");
             continue;
           }
-          for (auto& [k, v] : c.items())
-            if (k != "type" && k != "enabled" && k != "fields") fail(path, tname + ": unknown key '" + k + "'");
+          for (const Member& m : c.members())
+            if (m.key != "type" && m.key != "enabled" && m.key != "fields")
+              fail(path, tname + ": unknown key '" + std::string(m.key) + "'");
           Component* comp = g->addComponent(*t);
-          if (c.contains("enabled")) {
-            if (c["enabled"].is_boolean()) comp->setEnabled(c["enabled"].get<bool>());
+          if (const Json* enabled = c.find("enabled")) {
+            if (enabled->isBool()) comp->setEnabled(enabled->boolean());
             else fail(path, tname + ": 'enabled' must be true or false");
           }
-          if (c.contains("fields")) {
-            if (!c["fields"].is_object()) fail(path, tname + ": 'fields' must be an object");
-            else pending_.push_back({comp, &c["fields"], path});
+          if (const Json* fields = c.find("fields")) {
+            if (!fields->isObject()) fail(path, tname + ": 'fields' must be an object");
+            else pending_.push_back({comp, fields, path});
           }
         }
       }
     }
-    if (o.contains("children")) {
-      if (!o["children"].is_array()) fail(path, "'children' must be a list");
+    if (const Json* children = o.find("children")) {
+      if (!children->isArray()) fail(path, "'children' must be a list");
       else
-        for (auto& ch : o["children"]) buildObject(ch, &g->transform(), path);
+        for (const Json& ch : children->elements()) buildObject(ch, &g->transform(), path);
     }
     return g;
   }
@@ -345,52 +311,52 @@ class ContentBuilder {
     return false;
   }
 
-  bool convert(const json& j, const TypeDesc& desc, Value& out, std::string& err) {
+  bool convert(const Json& j, const TypeDesc& desc, Value& out, std::string& err) {
     if (desc.isRef()) {
-      if (j.is_null()) {
+      if (j.isNull()) {
         out = Value::ref({});
         return true;
       }
-      if (!j.is_string()) {
+      if (!j.isString()) {
         err = "expected a reference (object path), got " + describe(j);
         return false;
       }
       Handle h;
-      if (!resolveRef(j.get<std::string>(), desc, h, err)) return false;
+      if (!resolveRef(j.string(), desc, h, err)) return false;
       out = Value::ref(h);
       return true;
     }
     if (desc.isClip()) {
-      if (j.is_null()) {
+      if (j.isNull()) {
         out = Value::clip(nullptr);
         return true;
       }
       // A name that leaves the clips folder is refused by clip(), which names it.
-      if (!j.is_string()) {
+      if (!j.isString()) {
         err = "expected a clip name, got " + describe(j);
         return false;
       }
-      const AudioClip* c = lib_.clip(j.get<std::string>(), err);
+      const AudioClip* c = lib_.clip(j.string(), err);
       if (!c) return false;
       out = Value::clip(c);
       return true;
     }
     if (desc.isTexture()) {
-      if (j.is_null()) {
+      if (j.isNull()) {
         out = Value::texture(nullptr);
         return true;
       }
-      if (!j.is_string()) {
+      if (!j.isString()) {
         err = "expected a texture name, got " + describe(j);
         return false;
       }
-      Texture* t = lib_.texture(j.get<std::string>(), err);
+      Texture* t = lib_.texture(j.string(), err);
       if (!t) return false;
       out = Value::texture(t);
       return true;
     }
     if (const ListDesc* l = desc.asList()) {
-      if (!j.is_array()) {
+      if (!j.isArray()) {
         err = "expected a list, got " + describe(j);
         return false;
       }
@@ -412,19 +378,20 @@ class ContentBuilder {
       return true;
     }
     if (const RecordDesc* r = desc.asRecord()) {
-      if (!j.is_object()) {
+      if (!j.isObject()) {
         err = "expected a " + r->name() + " record, got " + describe(j);
         return false;
       }
       std::vector<std::pair<std::string, Value>> fields;
-      for (auto& [k, v] : j.items()) {
+      for (const Member& jm : j.members()) {
+        const std::string k(jm.key);
         const RecordDesc::Member* m = r->member(k);
         if (!m) {
           err = "unknown field '" + k + "' of " + r->name();
           return false;
         }
         Value fv;
-        if (!convert(v, *m->desc, fv, err)) {
+        if (!convert(jm.value, *m->desc, fv, err)) {
           err = k + ": " + err;
           return false;
         }
@@ -435,12 +402,12 @@ class ContentBuilder {
     }
     if (const EnumDesc* e = desc.asEnum()) {
       int v;
-      if (j.is_string() && e->lookup(j.get<std::string>(), v)) {
+      if (j.isString() && e->lookup(j.string(), v)) {
         out = Value::enumeration(e, v);
         return true;
       }
-      if (j.is_number_integer()) {
-        out = Value::enumeration(e, j.get<int>());
+      if (j.isInteger()) {
+        out = Value::enumeration(e, j.number<int>());
         return true;
       }
       err = describe(j) + " is no value of " + e->name();
@@ -449,35 +416,35 @@ class ContentBuilder {
     switch (desc.kind()) {
       case TypeKind::Any:
         // A binding argument: a number, a text, a boolean, null, or {"object": "path"}.
-        if (j.is_null()) out = Value::null();
-        else if (j.is_boolean()) out = Value::boolean(j.get<bool>());
-        else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
-        else if (j.is_number()) out = Value::number(j.get<double>());
-        else if (j.is_string()) out = Value::text(j.get<std::string>());
-        else if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
+        if (j.isNull()) out = Value::null();
+        else if (j.isBool()) out = Value::boolean(j.boolean());
+        else if (j.isInteger()) out = Value::integer(j.number<int64_t>());
+        else if (j.isNumber()) out = Value::number(j.number<double>());
+        else if (j.isString()) out = Value::text(j.string());
+        else if (const Json* o = j.find("object"); o && j.size() == 1 && o->isString()) {
           Handle h;
-          if (!resolveRef(j["object"].get<std::string>(), desc, h, err)) return false;
+          if (!resolveRef(o->string(), desc, h, err)) return false;
           out = Value::ref(h);
         } else {
           return err = "expected a number, text, boolean, null or {\"object\": path}, got " + describe(j), false;
         }
         break;
       case TypeKind::Bool:
-        if (!j.is_boolean()) return err = "expected true or false, got " + describe(j), false;
-        out = Value::boolean(j.get<bool>());
+        if (!j.isBool()) return err = "expected true or false, got " + describe(j), false;
+        out = Value::boolean(j.boolean());
         break;
       case TypeKind::Int:
-        if (!j.is_number_integer()) return err = "expected a whole number, got " + describe(j), false;
-        out = Value::integer(j.get<int64_t>());
+        if (!j.isInteger()) return err = "expected a whole number, got " + describe(j), false;
+        out = Value::integer(j.number<int64_t>());
         break;
       case TypeKind::Float:
       case TypeKind::Double:
-        if (!j.is_number()) return err = "expected a number, got " + describe(j), false;
-        out = Value::number(j.get<double>());
+        if (!j.isNumber()) return err = "expected a number, got " + describe(j), false;
+        out = Value::number(j.number<double>());
         break;
       case TypeKind::Text:
-        if (!j.is_string()) return err = "expected a text, got " + describe(j), false;
-        out = Value::text(j.get<std::string>());
+        if (!j.isString()) return err = "expected a text, got " + describe(j), false;
+        out = Value::text(j.string());
         break;
       case TypeKind::Vector: {
         Vec3 v;
@@ -487,11 +454,12 @@ class ContentBuilder {
       }
       case TypeKind::Color: {
         err.clear();
-        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
+        if (!j.isArray() || (j.size() != 3 && j.size() != 4)) return err = "expected [r, g, b, a], got " + describe(j), false;
         float c[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
-          err = "expected [r, g, b, a], got " + describe(j);
-          if (!readFloat(j[i], c[i], err)) return false;
+          if (readFloat(j[i], c[i], err)) continue;
+          if (err.empty()) err = "expected [r, g, b, a], got " + describe(j);
+          return false;
         }
         out = Value::color({c[0], c[1], c[2], c[3]});
         break;
@@ -505,7 +473,8 @@ class ContentBuilder {
 
   void applyFields(const PendingFields& p) {
     const TypeInfo& t = p.component->type();
-    for (auto& [k, v] : p.fields->items()) {
+    for (const Member& m : p.fields->members()) {
+      const std::string k(m.key);
       const FieldInfo* f = t.field(k);
       if (!f || k == "enabled") fail(p.objectPath, t.name + ": unknown field '" + k + "'");
       else if (!f->address && !f->setter) fail(p.objectPath, t.name + " field '" + k + "': read-only");
@@ -513,8 +482,8 @@ class ContentBuilder {
     // In the class's own order, not the file's: where two fields touch one value (a renderer's
     // `materials` and its slot-0 `color`), the later one in the class wins, wherever it is written.
     for (const FieldInfo* f : t.allFields()) {
-      auto it = p.fields->find(f->name);
-      if (it == p.fields->end() || f->name == "enabled" || (!f->address && !f->setter)) continue;
+      const Json* it = p.fields->find(f->name);
+      if (!it || f->name == "enabled" || (!f->address && !f->setter)) continue;
       Value val;
       std::string err;
       if (!convert(*it, *f->desc, val, err) || !(err = f->set(p.component, val)).empty())
@@ -543,8 +512,8 @@ class ContentBuilder {
       return;
     }
     if (field == "enabled") {
-      if (!o.value->is_boolean()) fail(o.objectPath, "override '" + o.key + "': expected true or false");
-      else c->setEnabled(o.value->get<bool>());
+      if (!o.value->isBool()) fail(o.objectPath, "override '" + o.key + "': expected true or false");
+      else c->setEnabled(o.value->boolean());
       return;
     }
     const FieldInfo* f = ti->field(field);
@@ -586,7 +555,7 @@ void ContentLibrary::readBuild() const {
     fault(missing ? "content: cannot read " + path : "content: " + err);
     return;
   }
-  if (!parseJson(text, j, err)) {
+  if (!content_json::parseReference(text, j, err)) {
     fault(path + ": " + err);
     return;
   }
@@ -647,11 +616,12 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   std::string path = dir_ + "/" + file, text, err;
   bool missing = false;
   if (!readFile(path, text, err, missing)) return {missing ? path + ": cannot read the scene file" : "content: " + err};
-  json j;
-  if (!parseJson(text, j, err)) return {path + ": " + err};
-  if (!j.is_object() || !j.contains("objects")) return {path + ": a scene file holds {\"objects\": [...]}"};
+  content_json::Document doc;
+  if (!doc.parse(std::move(text), err)) return {path + ": " + err};
+  const Json* objects = doc.root().find("objects");
+  if (!objects) return {path + ": a scene file holds {\"objects\": [...]}"};
   ContentBuilder b(engine, *this, path, into);
-  b.buildRoots(j["objects"]);
+  b.buildRoots(*objects);
   b.setFields();  // even after faults above, so that one load reports every fault
   return b.errors;
 }
@@ -678,19 +648,19 @@ GameObject* ContentLibrary::loadTemplate(Engine& engine, const std::string& name
                              : "content: template '" + name + "': " + err);
     return nullptr;
   }
-  json j;
-  if (!parseJson(text, j, err)) {
+  content_json::Document doc;
+  if (!doc.parse(std::move(text), err)) {
     errors.push_back(path + ": " + err);
     return nullptr;
   }
-  if (!j.is_object() || !j.contains("object")) {
+  const Json* object = doc.root().find("object");
+  if (!object) {
     errors.push_back(path + ": a template file holds {\"object\": {...}}");
     return nullptr;
   }
   loadingTemplates_.push_back(name);
   ContentBuilder b(engine, *this, path, engine.templateScene());
-  json list = json::array({j["object"]});
-  b.buildRoots(list);
+  b.buildRoot(*object);
   if (b.errors.empty()) b.setFields();
   loadingTemplates_.pop_back();
   if (!b.errors.empty() || b.roots.empty()) {
@@ -749,7 +719,7 @@ Texture* ContentLibrary::texture(const std::string& name, std::string& error) {
   }
   json j;
   std::string err;
-  if (!parseJson(text, j, err) || !j.is_object()) {
+  if (!content_json::parseReference(text, j, err) || !j.is_object()) {
     error = path + ": " + (err.empty() ? "a texture file holds {\"wrap\": ..., \"image\" or \"pixels\": ...}" : err);
     return nullptr;
   }
