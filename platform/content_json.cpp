@@ -199,24 +199,34 @@ class Builder {
     return true;
   }
 
-  bool array(Value& out, int depth) {
+  /// The items of a list or object up to its closing bracket, each read by item().
+  template <class Item>
+  bool items(int depth, char close, Item item) {
     if (depth > kMaxNesting) return false;
     ++p_;
     if (!space() || p_ == end_) return false;
-    const size_t base = values_.size();
-    if (*p_ != ']') {
+    if (*p_ != close) {
       for (;;) {
-        Value v;
-        if (!value(v, depth)) return false;
-        values_.push_back(v);
-        if (!space() || p_ == end_) return false;
-        if (*p_ == ']') break;
+        if (!item() || !space() || p_ == end_) return false;
+        if (*p_ == close) break;
         if (*p_ != ',') return false;
         ++p_;
         if (!space()) return false;
       }
     }
     ++p_;
+    return true;
+  }
+
+  bool array(Value& out, int depth) {
+    const size_t base = values_.size();
+    auto element = [&] {
+      Value v;
+      if (!value(v, depth)) return false;
+      values_.push_back(v);
+      return true;
+    };
+    if (!items(depth, ']', element)) return false;
     const size_t n = values_.size() - base;
     if (n > std::numeric_limits<uint32_t>::max()) return false;
     out = Value();
@@ -228,27 +238,18 @@ class Builder {
   }
 
   bool object(Value& out, int depth) {
-    if (depth > kMaxNesting) return false;
-    ++p_;
-    if (!space() || p_ == end_) return false;
     const size_t base = members_.size();
-    if (*p_ != '}') {
-      for (;;) {
-        Value key;
-        if (p_ == end_ || *p_ != '"' || !string(key) || !space() || p_ == end_ || *p_ != ':') return false;
-        ++p_;
-        Member m;
-        m.key = key.text();
-        if (!space() || !value(m.value, depth)) return false;
-        members_.push_back(m);
-        if (!space() || p_ == end_) return false;
-        if (*p_ == '}') break;
-        if (*p_ != ',') return false;
-        ++p_;
-        if (!space()) return false;
-      }
-    }
-    ++p_;
+    auto member = [&] {
+      Value key;
+      if (p_ == end_ || *p_ != '"' || !string(key) || !space() || p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      Member m;
+      m.key = key.text();
+      if (!space() || !value(m.value, depth)) return false;
+      members_.push_back(m);
+      return true;
+    };
+    if (!items(depth, '}', member)) return false;
     Member* first = members_.data() + base;
     size_t n = members_.size() - base;
     // Key order, and of equal keys the last one only: the tree nlohmann builds.
