@@ -67,6 +67,8 @@ class ObjectivesHandler : public Component {
   int32_t currentMission() const { return CurrentMission; }
   int32_t currentObjective() const { return CurrentObjective; }
   int32_t progressValue() const { return progress; }
+  /// Whether the mission's last objective is done (the play controller has been told).
+  bool succeeded() const { return succeeded_; }
 
   static void registerType();
 

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -65,30 +66,73 @@ std::unique_ptr<AudioClip> AudioClip::loadWav(const std::string& name, const std
 
 // --- mixer ---------------------------------------------------------------------------------------
 
+float AudioMixer::safeGain(float g) { return g > 0 ? (g < 1 ? g : 1.0f) : 0.0f; }  // NaN fails g > 0
+
+float AudioMixer::safePitch(float p) {
+  if (std::isnan(p)) return 1;
+  return std::clamp(p, kMinPitch, kMaxPitch);
+}
+
 Voice* AudioMixer::start(const AudioClip* clip, Handle source, bool loop, bool oneShot) {
   if (!clip) return nullptr;
-  voices_.push_back({clip, source, 0, loop, oneShot, false});
-  return &voices_.back();
+  Voice& v = voices_.emplace_back();
+  v.clip = clip;
+  v.source = source;
+  v.loop = loop;
+  v.oneShot = oneShot;
+  return &v;
 }
 
 void AudioMixer::stopSource(Handle source, bool oneShotsToo) {
   for (auto& v : voices_)
-    if (v.source == source && (oneShotsToo || !v.oneShot)) v.done = true;
+    if (!v.own && v.source == source && (oneShotsToo || !v.oneShot)) v.done = true;
   std::erase_if(voices_, [](const Voice& v) { return v.done; });
 }
 
 const Voice* AudioMixer::mainVoice(Handle source) const {
   for (auto& v : voices_)
-    if (v.source == source && !v.oneShot && !v.done) return &v;
+    if (!v.own && v.source == source && !v.oneShot && !v.done) return &v;
   return nullptr;
+}
+
+uint32_t AudioMixer::startOwn(const AudioClip* clip, bool loop, float gain, float pitch) {
+  if (!clip) return 0;
+  Voice v;
+  v.clip = clip;
+  v.loop = loop;
+  v.oneShot = !loop;
+  v.gain = safeGain(gain);
+  v.pitch = safePitch(pitch);
+  v.own = nextOwn_++;
+  if (nextOwn_ == 0) nextOwn_ = 1;  // 0 stays "a source's voice"
+  voices_.push_back(v);
+  return v.own;
+}
+
+void AudioMixer::tune(uint32_t id, float gain, float pitch) {
+  for (auto& v : voices_)
+    if (id && v.own == id) {
+      v.gain = safeGain(gain);
+      v.pitch = safePitch(pitch);
+    }
+}
+
+const Voice* AudioMixer::ownVoice(uint32_t id) const {
+  for (auto& v : voices_)
+    if (id && v.own == id && !v.done) return &v;
+  return nullptr;
+}
+
+void AudioMixer::stopOwn(uint32_t id) {
+  if (id) std::erase_if(voices_, [id](const Voice& v) { return v.own == id; });
 }
 
 void AudioMixer::frameStep(double, double unscaledDt) {
   for (auto& v : voices_) {
-    v.position += unscaledDt;
+    v.position += unscaledDt * v.pitch;
     if (v.position >= v.clip->length()) {
       if (v.loop && v.clip->length() > 0) {
-        while (v.position >= v.clip->length()) v.position -= v.clip->length();
+        v.position = std::fmod(v.position, v.clip->length());
       } else {
         v.done = true;
       }
@@ -99,23 +143,40 @@ void AudioMixer::frameStep(double, double unscaledDt) {
 
 void AudioMixer::mix(float* out, int frames, int rate) {
   std::fill(out, out + frames * 2, 0.0f);
+  if (frames <= 0 || rate <= 0) return;
   for (auto& v : voices_) {
-    auto* src = static_cast<SoundSource*>(HandleTable::lookup(v.source));
-    float gain = listenerVolume_ * (src ? src->volume : 1.0f);
+    auto* src = static_cast<SoundSource*>(v.own ? nullptr : HandleTable::lookup(v.source));
+    float gain = safeGain(listenerVolume_) * safeGain(src ? src->volume : 1.0f) * safeGain(v.gain);
     const AudioClip& c = *v.clip;
-    if (c.samples().empty()) continue;
-    size_t clipFrames = c.samples().size() / static_cast<size_t>(c.channels());
+    if (gain <= 0 || c.samples().empty()) continue;
+    const size_t ch = static_cast<size_t>(c.channels());
+    const size_t clipFrames = c.samples().size() / ch;
+    const double start = v.position * c.sampleRate(), step = safePitch(v.pitch) * c.sampleRate() / rate;
+    auto sample = [&](size_t f, size_t channel) { return c.samples()[f * ch + channel] / 32768.0f; };
     for (int i = 0; i < frames; ++i) {
-      double t = v.position + static_cast<double>(i) / rate;
-      auto f = static_cast<size_t>(t * c.sampleRate());
-      if (v.loop) f %= clipFrames;
-      if (f >= clipFrames) break;
-      float l = c.samples()[f * static_cast<size_t>(c.channels())] / 32768.0f;
-      float r = c.channels() == 2 ? c.samples()[f * 2 + 1] / 32768.0f : l;
+      // Between two of the clip's samples, weighed by the distance to each: a clip made at a lower
+      // rate, or played at another pitch, without the grit of repeated samples.
+      double at = start + i * step;
+      auto f = static_cast<size_t>(at);
+      float w = static_cast<float>(at - static_cast<double>(f));
+      size_t g = f + 1;
+      if (v.loop) {
+        f %= clipFrames;
+        g %= clipFrames;
+      } else if (f >= clipFrames) {
+        break;
+      } else if (g >= clipFrames) {
+        g = f;
+      }
+      float l = sample(f, 0) + (sample(g, 0) - sample(f, 0)) * w;
+      float r = ch == 2 ? sample(f, 1) + (sample(g, 1) - sample(f, 1)) * w : l;
       out[i * 2] += l * gain;
       out[i * 2 + 1] += r * gain;
     }
   }
+  // Voices on top of each other may add up past full scale: clip rather than wrap or hand the
+  // device more than it can play.
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 float AudioListener::volume() { return Engine::current().service<AudioMixer>().listenerVolume(); }
@@ -131,9 +192,9 @@ void SoundSource::play() {
 
 void SoundSource::stop() { Engine::current().service<AudioMixer>().stopSource(handle(), false); }
 
-void SoundSource::playOneShot(const AudioClip* c, float) {
+void SoundSource::playOneShot(const AudioClip* c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
-  Engine::current().service<AudioMixer>().start(c, handle(), false, true);
+  if (Voice* v = Engine::current().service<AudioMixer>().start(c, handle(), false, true)) v->gain = AudioMixer::safeGain(volumeScale);
 }
 
 bool SoundSource::isPlaying() const {

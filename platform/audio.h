@@ -38,30 +38,57 @@ class AudioClip {
 /// One playing sound.
 struct Voice {
   const AudioClip* clip = nullptr;
-  Handle source;        ///< the SoundSource that plays it
-  double position = 0;  ///< seconds from the start
+  Handle source;        ///< the SoundSource that plays it (none for a front end's own sound)
+  double position = 0;  ///< seconds into the clip
   bool loop = false;
   bool oneShot = false;
   bool done = false;
+  float gain = 1;   ///< on top of the source's volume: a one-shot's volume scale, an own sound's level
+  float pitch = 1;  ///< playback rate: 2 plays an octave up in half the time
+  uint32_t own = 0; ///< a front end's own sound: its number (see AudioMixer::startOwn); 0 for a source's
 };
 
 /// Plays voices. The listener volume scales everything heard.
 class AudioMixer : public Service {
  public:
+  /// The range a voice's pitch is held to: beyond it a clip no longer sounds like itself.
+  static constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+
   float listenerVolume() const { return listenerVolume_; }
   void setListenerVolume(float v) { listenerVolume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
   Voice* start(const AudioClip* clip, Handle source, bool loop, bool oneShot);
+  /// Stops the source's voices (its one-shots too when asked); own sounds are not a source's.
   void stopSource(Handle source, bool oneShotsToo);
   const Voice* mainVoice(Handle source) const;
   const std::vector<Voice>& voices() const { return voices_; }
-  /// Advances every voice by real time and drops the ones that ended.
+
+  /// Starts a sound of a front end's own, played through no sound source (the window's engine,
+  /// thump and chime); the listener volume still scales it. Returns its number for tune(), ownVoice()
+  /// and stopOwn(); 0 without a clip.
+  uint32_t startOwn(const AudioClip* clip, bool loop, float gain, float pitch = 1);
+  /// Sets an own sound's gain (held to 0..1; not a number: 0) and pitch (held to kMinPitch..kMaxPitch;
+  /// not a number: 1). Nothing happens once it has ended.
+  void tune(uint32_t id, float gain, float pitch);
+  /// The own sound with that number while it plays; nullptr once it ended or was stopped.
+  const Voice* ownVoice(uint32_t id) const;
+  void stopOwn(uint32_t id);
+
+  /// Advances every voice by real time at its pitch and drops the ones that ended.
   void frameStep(double dt, double unscaledDt) override;
-  /// Mixes `frames` stereo frames at `rate` into `out` (the window's audio callback).
+  /// Mixes `frames` stereo frames at `rate` into `out` (what the window hands the audio device):
+  /// each voice from its position on at its pitch, interpolated between the clip's samples, and
+  /// every sample held to -1..1.
   void mix(float* out, int frames, int rate);
+
+  /// A gain as the mixer uses it: 0..1, and 0 for what is not a number.
+  static float safeGain(float g);
+  /// A pitch as the mixer uses it: kMinPitch..kMaxPitch, and 1 for what is not a number.
+  static float safePitch(float p);
 
  private:
   float listenerVolume_ = 1;
   std::vector<Voice> voices_;
+  uint32_t nextOwn_ = 1;
 };
 
 /// The listener volume of the current run, for game code.
@@ -81,6 +108,7 @@ class SoundSource : public Component {
 
   void play();
   void stop();
+  /// Plays `c` once on top of what the source plays, at `volumeScale` (0..1) of its volume.
   void playOneShot(const AudioClip* c, float volumeScale = 1);
   bool isPlaying() const;
   const AudioClip* getClip() const { return clip; }

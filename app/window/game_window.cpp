@@ -4,6 +4,7 @@
 #include "app/window/ad_overlay.h"
 #include "app/window/controls_legend.h"
 #include "app/window/debug_painter.h"
+#include "app/window/driving_sounds.h"
 #include "app/window/gui_painter.h"
 #include "platform/camera.h"
 #include "app/window/gamepad.h"
@@ -25,6 +26,8 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +127,20 @@ GameObject* shownJoystick() {
   return found;
 }
 
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+/// Keeps the sound libraries from writing their own reasons for finding no sound card to stderr
+/// (ALSA does, a line per probe): the window says it once, in the log.
+void quietSoundLibraries() {
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+  // The same library instance SDL plays through; kept open for good, since ALSA calls the handler
+  // for as long as it runs.
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;  // no ALSA on this machine: nothing to quieten
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsa);
+}
+
 ImFont* addFont(const char* path, float size) {
   if (!std::filesystem::exists(path)) return nullptr;
   ImFontConfig cfg;
@@ -141,6 +158,7 @@ struct GameWindow::Impl {
   int audioRate = 44100;
   double audioCarry = 0;
   std::vector<float> audioBuf;
+  std::unique_ptr<DrivingSounds> sounds;  ///< only with a sound device: unheard, they are not made
   bool imgui = false;
   std::unique_ptr<SceneRenderer> renderer;
   std::unique_ptr<GuiPainter> gui = std::make_unique<GuiPainter>();
@@ -440,6 +458,7 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
   m.pads.start();  // no pad support is no reason not to play either
 
   // No sound is no reason not to play.
+  quietSoundLibraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -452,6 +471,7 @@ bool GameWindow::open(const WindowOptions& o, std::string& error) {
       SDL_PauseAudioDevice(m.audio, 0);
     }
   }
+  if (!m.audio) Log::machine(LogLevel::Info, std::string("no sound device (") + SDL_GetError() + "): playing silent");
   return true;
 }
 
@@ -464,6 +484,7 @@ void GameWindow::attach(Engine& engine, InputFeed& feed) {
   if (engine.settings().screenWidth != static_cast<float>(w) || engine.settings().screenHeight != static_cast<float>(h))
     feed.screenSize(w, h);
   engine.setDrawHook([&m] { m.draw(); });
+  if (m.audio) m.sounds = std::make_unique<DrivingSounds>(engine);
   if (!m.stayHidden) SDL_ShowWindow(m.window);
 }
 
@@ -575,6 +596,7 @@ void GameWindow::frame(double dt) {
     m.frameMs = std::chrono::duration<double, std::milli>(now - m.lastFrame).count();
   m.lastFrame = now;
   m.feed->frame(*m.engine, dt);
+  if (m.sounds) m.sounds->update(dt);
   m.pumpAudio(dt);
 }
 
