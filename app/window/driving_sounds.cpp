@@ -77,6 +77,7 @@ void DrivingSounds::updateEngine(CarController* car, double dt, float volume) {
   auto ease = static_cast<float>(1 - std::exp(-dt / kEase));
   pitch_ += (pitch - pitch_) * ease;
   gain_ += (gain - gain_) * ease;
+  if (std::fabs(gain - gain_) < 1e-4f) gain_ = gain;  // a channel turned to 0 is silence, not nearly
 
   AudioMixer& mixer = engine_.service<AudioMixer>();
   if (engineVoice_ && !mixer.ownVoice(engineVoice_)) engineVoice_ = 0;
