@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -425,6 +426,105 @@ TEST_F(WindowTest, SigtermClosesTheStoreAndExitsZero) {
   EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(data + "/progress.db-wal")) << "the store was not closed";
   EXPECT_TRUE(fs::exists(data + "/progress.db"));
+}
+
+/// The window heard through SDL's disk audio driver: what it handed the device lands in a file of
+/// 32-bit float stereo frames at 44.1 kHz, written as fast as a sound card would play them.
+class HeardTest : public WindowTest {
+ protected:
+  static constexpr int kRate = 44100;
+  /// `motorpool play` with these options and xdotool `actions`; the RMS of what was heard, one
+  /// figure per `window` seconds.
+  std::vector<double> hear(const std::string& data, const std::string& options, const std::string& actions = "") {
+    std::string raw = (dir_ / "heard.raw").string();
+    Outcome r = onScreen("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shellQuote(raw) + " $MP play --data-dir " +
+                         shellQuote(data) + " --fps 60 " + options + " & p=$!; " + kUntilShown + (actions.empty() ? "" : actions + "; ") + "wait $p");
+    if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos) skipped_ = true;
+    if (skipped_) return {};
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> samples;
+    for (float f; in.read(reinterpret_cast<char*>(&f), sizeof f);) samples.push_back(f);
+    std::vector<double> rms;
+    const size_t per = static_cast<size_t>(kRate * kWindow) * 2;
+    for (size_t at = 0; at + per <= samples.size(); at += per) {
+      double sum = 0;
+      for (size_t i = at; i < at + per; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+      rms.push_back(std::sqrt(sum / static_cast<double>(per)));
+    }
+    EXPECT_GT(rms.size(), 5u) << "under half a second heard:\n" << r.output;
+    return rms;
+  }
+  /// Where the sound begins (the device plays silence while the first scene loads).
+  static size_t firstHeard(const std::vector<double>& rms) {
+    size_t i = 0;
+    while (i < rms.size() && rms[i] < 0.005) ++i;
+    return i;
+  }
+  static std::string show(const std::vector<double>& rms) {
+    std::string s;
+    for (double v : rms) s += " " + std::to_string(v).substr(0, 5);
+    return s;
+  }
+  static constexpr double kWindow = 0.1;
+  /// The menu's music, heard at full volume, is well above this.
+  static constexpr double kMusicLevel = 0.05;
+};
+
+TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
+  std::vector<double> music = hear((dir_ / "full").string(), "--scene Main --exit-after 1");
+  if (skipped_) GTEST_SKIP() << "no GL window here";
+  size_t from = firstHeard(music);
+  ASSERT_LT(from + 5, music.size()) << "no music:" << show(music);
+  double sum = 0;
+  for (size_t i = from; i < music.size(); ++i) sum += music[i];
+  EXPECT_GT(sum / static_cast<double>(music.size() - from), kMusicLevel) << show(music);
+
+  // Both sliders at 0 as a player left them (and the recommended values off, which would put them
+  // back to full).
+  std::string quiet = (dir_ / "quiet").string();
+  {
+    auto store = ProgressStore::open(quiet);
+    store->setFloat("SoundsVolume", 0);
+    store->setFloat("MusicVolume", 0);
+    store->setInt("RecomendedTiltSenstivity", 0);
+  }
+  std::vector<double> silence = hear(quiet, "--scene Main --exit-after 1");
+  for (double v : silence) ASSERT_EQ(v, 0) << show(silence);
+}
+
+TEST_F(HeardTest, TheEngineIsLouderAtSpeedThanAtRest) {
+  if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to drive with";
+  // The mission has no music: start it from its briefing, wait at rest, then full throttle.
+  std::vector<double> rms = hear((dir_ / "data").string(), "--scene 'Day 1' --exit-after 3.8",
+                                 "sleep 0.7; xdotool mousemove 640 560 click 1; sleep 1; xdotool keydown w; "
+                                 "sleep 2.2; xdotool keyup w");
+  if (skipped_) GTEST_SKIP() << "no GL window here";
+  // Heard from the start of play (the briefing holds the game still), idling for over a second.
+  size_t from = firstHeard(rms);
+  ASSERT_LT(from + 20, rms.size()) << show(rms);
+  std::vector<double> rest(rms.begin() + static_cast<long>(from) + 2, rms.begin() + static_cast<long>(from) + 8);
+  std::sort(rest.begin(), rest.end());
+  double idle = rest[rest.size() / 2];
+  double fast = *std::max_element(rms.end() - 8, rms.end());
+  EXPECT_GT(idle, 0.01) << "the idling engine is heard:" << show(rms);
+  EXPECT_GT(fast, 1.6 * idle) << show(rms);
+}
+
+// With no sound card the game plays on, says so in one line, and ALSA's own complaints stay off
+// stderr.
+TEST_F(WindowTest, WithoutASoundCardOneLineSaysSoAndAlsaKeepsQuiet) {
+  if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
+  Outcome r = onScreen("SDL_AUDIODRIVER=alsa $MP play --data-dir " + shellQuote((dir_ / "data").string()) +
+                       " --content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.3");
+  if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos)
+    GTEST_SKIP() << "no OpenGL 3.3 window on this display: " << r.output;
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string said = "info: no sound device (";
+  size_t line = r.output.find(said);
+  ASSERT_NE(line, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("no sound device", line + said.size()), std::string::npos) << "said once:\n" << r.output;
+  EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
 #endif
