@@ -148,10 +148,13 @@ void AudioMixer::mix(float* out, int frames, int rate) {
     auto* src = static_cast<SoundSource*>(v.own ? nullptr : HandleTable::lookup(v.source));
     float gain = safeGain(listenerVolume_) * safeGain(src ? src->volume : 1.0f) * safeGain(v.gain);
     const AudioClip& c = *v.clip;
-    if (gain <= 0 || c.samples().empty()) continue;
+    if (c.samples().empty()) continue;
     const size_t ch = static_cast<size_t>(c.channels());
     const size_t clipFrames = c.samples().size() / ch;
-    const double start = v.position * c.sampleRate(), step = safePitch(v.pitch) * c.sampleRate() / rate;
+    const double start = v.heard * c.sampleRate(), step = safePitch(v.pitch) * c.sampleRate() / rate;
+    v.heard += frames * step / c.sampleRate();
+    if (v.loop) v.heard = std::fmod(v.heard, c.length());
+    if (gain <= 0) continue;  // unheard, but it has moved on all the same
     auto sample = [&](size_t f, size_t channel) { return c.samples()[f * ch + channel] / 32768.0f; };
     for (int i = 0; i < frames; ++i) {
       // Between two of the clip's samples, weighed by the distance to each: a clip made at a lower

@@ -39,7 +39,8 @@ class AudioClip {
 struct Voice {
   const AudioClip* clip = nullptr;
   Handle source;        ///< the SoundSource that plays it (none for a front end's own sound)
-  double position = 0;  ///< seconds into the clip
+  double position = 0;  ///< seconds into the clip, by the game's clock (it ends the voice)
+  double heard = 0;     ///< seconds into the clip the mix has reached (ahead of `position` by what waits at the device)
   bool loop = false;
   bool oneShot = false;
   bool done = false;
@@ -76,8 +77,9 @@ class AudioMixer : public Service {
   /// Advances every voice by real time at its pitch and drops the ones that ended.
   void frameStep(double dt, double unscaledDt) override;
   /// Mixes `frames` stereo frames at `rate` into `out` (what the window hands the audio device):
-  /// each voice from its position on at its pitch, interpolated between the clip's samples, and
-  /// every sample held to -1..1.
+  /// each voice on from where the last mix left it, at its pitch, interpolated between the clip's
+  /// samples, and every sample held to -1..1. One mix follows on from the last without a seam
+  /// however the frames and the device's chunks fall.
   void mix(float* out, int frames, int rate);
 
   /// A gain as the mixer uses it: 0..1, and 0 for what is not a number.

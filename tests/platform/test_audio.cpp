@@ -78,6 +78,15 @@ TEST(AudioMixer, APitchPlaysTheClipFasterOrSlowerReadBetweenItsSamples) {
       EXPECT_NEAR(out[static_cast<size_t>(k) * 2], c.perFrame * static_cast<float>(k) / 32768, 1e-5f) << "frame " << k;
       EXPECT_EQ(out[static_cast<size_t>(k) * 2], out[static_cast<size_t>(k) * 2 + 1]) << "mono on both sides";
     }
+    // The window mixes a frame's worth at a time, and the game's clock moves on by its own steps in
+    // between: the second mix goes on where the first stopped.
+    AudioMixer chunked;
+    chunked.startOwn(clip.get(), false, 1, c.pitch);
+    auto first = mixed(chunked, 3, c.rate);
+    chunked.frameStep(0, 0.001);
+    auto second = mixed(chunked, 5, c.rate);
+    first.insert(first.end(), second.begin(), second.end());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(first[i], out[i], 1e-6f) << "sample " << i;
   }
 }
 
