@@ -1,5 +1,6 @@
 // Characters' costs: a frame of a squad of soldiers (from the shipped template) chasing a horse
-// held at full gallop, and the navigation re-bake that a wall switched on after the load costs.
+// held at full gallop, and the navigation re-bake that a wall switched on after the load costs (new
+// geometry, and geometry baked before).
 #include "app/game_types.h"
 #include "characters/enemy_follow.h"
 #include "platform/collider.h"
@@ -60,7 +61,24 @@ void CharactersFrameSquadChasing(benchmark::State& state) {
 }
 BENCHMARK(CharactersFrameSquadChasing)->Arg(8)->Arg(40)->Unit(benchmark::kMicrosecond);
 
+// A wall that lands somewhere new each time: every bake is one the mesh cache has not seen.
 void CharactersRebakeAfterAWallComesOn(benchmark::State& state) {
+  Yard yard(8);
+  GameObject* w = yard.wall("Late", {0, 1, 0}, {20, 2, 1}, NavRole::Obstacle);
+  Navigation& nav = yard.engine.service<Navigation>();
+  float x = 0;
+  for (auto _ : state) {
+    w->setActive(false);
+    w->transform().setPosition({x += 0.01f, 1, 0});
+    w->setActive(true);
+    benchmark::DoNotOptimize(nav.refresh());
+  }
+}
+BENCHMARK(CharactersRebakeAfterAWallComesOn)->Unit(benchmark::kMillisecond);
+
+// The same wall switched on and off: after the first two, each bake reuses a mesh baked before
+// (as every load of a level after the first does).
+void CharactersRebakeOfAGeometryBakedBefore(benchmark::State& state) {
   Yard yard(8);
   GameObject* w = yard.wall("Late", {0, 1, 0}, {20, 2, 1}, NavRole::Obstacle);
   Navigation& nav = yard.engine.service<Navigation>();
@@ -69,7 +87,7 @@ void CharactersRebakeAfterAWallComesOn(benchmark::State& state) {
     benchmark::DoNotOptimize(nav.refresh());
   }
 }
-BENCHMARK(CharactersRebakeAfterAWallComesOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(CharactersRebakeOfAGeometryBakedBefore)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace mp

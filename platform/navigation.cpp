@@ -53,6 +53,22 @@ struct Geometry {
     }
   }
   Vec3 vert(int i) const { return Vec3(verts[i * 3], verts[i * 3 + 1], verts[i * 3 + 2]); }
+
+  /// All that a bake of this geometry reads, byte for byte: equal keys bake equal meshes.
+  std::vector<unsigned char> key(const NavBakeSettings& s) const {
+    const float settings[] = {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight};
+    std::vector<unsigned char> out;
+    auto put = [&out](const void* p, size_t n) {
+      const auto* b = static_cast<const unsigned char*>(p);
+      out.insert(out.end(), b, b + n);
+    };
+    out.reserve(sizeof settings + verts.size() * sizeof(float) + tris.size() * sizeof(int) + areas.size());
+    put(settings, sizeof settings);
+    put(verts.data(), verts.size() * sizeof(float));
+    put(tris.data(), tris.size() * sizeof(int));
+    put(areas.data(), areas.size());
+    return out;
+  }
 };
 
 }  // namespace
@@ -69,6 +85,44 @@ void Navigation::Impl::clear() {
   query = nullptr;
   mesh = nullptr;
   baked = false;
+}
+
+const std::vector<unsigned char>* Navigation::Impl::bakedBefore(const std::vector<unsigned char>& key) {
+  for (size_t i = bakedMeshes.size(); i-- > 0;) {
+    if (bakedMeshes[i].key != key) continue;
+    std::rotate(bakedMeshes.begin() + static_cast<std::ptrdiff_t>(i), bakedMeshes.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                bakedMeshes.end());
+    return &bakedMeshes.back().data;
+  }
+  return nullptr;
+}
+
+void Navigation::Impl::remember(std::vector<unsigned char> key, std::vector<unsigned char> data) {
+  if (bakedMeshes.size() >= kBakedMeshes) bakedMeshes.erase(bakedMeshes.begin());
+  bakedMeshes.push_back({std::move(key), std::move(data)});
+}
+
+const char* Navigation::Impl::use(const std::vector<unsigned char>& data, float agentRadius) {
+  // The mesh writes its links into the data it is given: it gets a copy of its own.
+  auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+  if (!copy) return "mesh";
+  std::copy(data.begin(), data.end(), copy);
+  mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
+    dtFree(copy);
+    return "mesh";
+  }
+  query = dtAllocNavMeshQuery();
+  if (!query || dtStatusFailed(query->init(mesh, 4096))) return "query";
+  filter.setIncludeFlags(1);
+  filter.setExcludeFlags(0);
+  maxAgentRadius = std::max(2.0f, agentRadius);
+  crowd = dtAllocCrowd();
+  if (!crowd || !crowd->init(512, maxAgentRadius, mesh)) return "crowd";
+  baked = true;
+  for (Handle h : agents)
+    if (auto* a = static_cast<NavAgent*>(HandleTable::lookup(h))) place(*a);
+  return nullptr;
 }
 
 void Navigation::Impl::params(const NavAgent& a, dtCrowdAgentParams& p) const {
@@ -208,7 +262,12 @@ Navigation::~Navigation() = default;
 
 bool Navigation::ready() const { return impl_->baked; }
 
-void Navigation::sceneLoaded(Scene&) { bake(); }
+void Navigation::sceneLoaded(Scene&) {
+  // The old level's mesh is gone with it; the new one is baked when first used, so that a level
+  // root switched on at scene start is baked in with the rest rather than in a second bake.
+  impl_->clear();
+  changed_ = true;
+}
 
 bool Navigation::refresh() {
   if (!changed_) return false;
@@ -217,7 +276,8 @@ bool Navigation::refresh() {
 }
 
 void Navigation::frameStep(double dt, double) {
-  if (!refresh() && !impl_->bakeTried && !impl_->agents.empty()) bake();  // agents made outside a scene load
+  // Only walking agents need the mesh each frame; queries bake it for themselves.
+  if (changed_ && !impl_->agents.empty()) bake();
   impl_->step(static_cast<float>(dt));
 }
 
@@ -286,34 +346,61 @@ bool Navigation::agentCorners(const NavAgent& a, std::vector<Vec3>& points) cons
 bool Navigation::bake() {
   Impl& m = *impl_;
   m.clear();
-  m.bakeTried = true;
   changed_ = false;
   ++bakes_;
   const NavBakeSettings& s = settings;
   float cosSlope = std::cos(std::clamp(s.maxSlope, 0.0f, 89.0f) * math::kDeg2Rad);
-  Geometry geo;
-  bool anyWalkable = false;
+  struct Piece {
+    Vec3 center, half;
+    glm::mat3 axes;
+    bool walk;
+    Vec3 lo, hi;
+  };
+  std::vector<Piece> pieces;
+  Vec3 walkLo(1e30f), walkHi(-1e30f);
   const TypeInfo* colliderType = Types::of<Collider>();
   for (Component* c : Engine::current().findObjectsOfType(*colliderType)) {
     auto* col = static_cast<Collider*>(c);
     if (!col->isActiveAndEnabled() || col->trigger || col->navigation == NavRole::None) continue;
     if (RigidBody* rb = col->attachedRigidBody(); rb && !rb->kinematic()) continue;  // moves: no part of the level
     ShapeDesc d = col->shape();
-    Vec3 h = d.halfExtents;
-    glm::mat3 axes = glm::mat3_cast(col->worldRotation());
-    Vec3 center = col->worldCenter();
+    Piece p{col->worldCenter(), d.halfExtents, glm::mat3_cast(col->worldRotation()), col->navigation == NavRole::Walkable,
+            {}, {}};
     if (d.kind != ShapeDesc::Box) {
       Vec3 lo, hi;
       col->worldBounds(lo, hi);
-      h = (hi - lo) * 0.5f;
-      center = (hi + lo) * 0.5f;
-      axes = glm::mat3(1);
+      p.half = (hi - lo) * 0.5f;
+      p.center = (hi + lo) * 0.5f;
+      p.axes = glm::mat3(1);
     }
-    bool walk = col->navigation == NavRole::Walkable;
-    anyWalkable = anyWalkable || walk;
-    geo.addBox(center, axes, h, walk, cosSlope);
+    Vec3 e(0);
+    for (int i = 0; i < 3; ++i) e += glm::abs(p.axes[i]) * p.half[i];
+    p.lo = p.center - e, p.hi = p.center + e;
+    if (p.walk) walkLo = glm::min(walkLo, p.lo), walkHi = glm::max(walkHi, p.hi);
+    pieces.push_back(p);
   }
-  if (!anyWalkable) return false;
+  if (!(walkLo.x <= walkHi.x)) return false;  // nothing to walk on
+  // An obstacle well away from everything walkable cannot shape the mesh, only stretch its grid
+  // (coarser cells on a level spread wide): it is left out, so that levels that differ only far
+  // from where anyone walks bake the same mesh.
+  float walkSide = std::max(walkHi.x - walkLo.x, walkHi.z - walkLo.z);
+  float margin = s.agentRadius + 3 * std::max({s.cellSize, 0.05f, walkSide / kMaxGridSide});
+  Geometry geo;
+  for (const Piece& p : pieces) {
+    bool near = p.lo.x <= walkHi.x + margin && p.hi.x >= walkLo.x - margin && p.lo.z <= walkHi.z + margin &&
+                p.hi.z >= walkLo.z - margin;
+    if (p.walk || near) geo.addBox(p.center, p.axes, p.half, p.walk, cosSlope);
+  }
+  auto fail = [&](const char* step) {
+    Log::error(std::string("Navigation mesh couldn't be baked: ") + step);
+    return false;
+  };
+  std::vector<unsigned char> key = geo.key(s);
+  if (const std::vector<unsigned char>* data = m.bakedBefore(key)) {
+    ++reused_;
+    const char* step = m.use(*data, s.agentRadius);
+    return step ? fail(step) : true;
+  }
 
   rcConfig cfg{};
   cfg.cs = std::max(s.cellSize, 0.05f);
@@ -336,10 +423,6 @@ bool Navigation::bake() {
   cfg.detailSampleMaxError = cfg.ch;
 
   rcContext ctx(false);
-  auto fail = [&](const char* step) {
-    Log::error(std::string("Navigation mesh couldn't be baked: ") + step);
-    return false;
-  };
   std::unique_ptr<rcHeightfield, void (*)(rcHeightfield*)> hf(rcAllocHeightfield(), rcFreeHeightField);
   if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return fail("height field");
@@ -392,21 +475,11 @@ bool Navigation::bake() {
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&p, &data, &size)) return fail("mesh data");
-  m.mesh = dtAllocNavMesh();
-  if (!m.mesh || dtStatusFailed(m.mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    return fail("mesh");
-  }
-  m.query = dtAllocNavMeshQuery();
-  if (!m.query || dtStatusFailed(m.query->init(m.mesh, 4096))) return fail("query");
-  m.filter.setIncludeFlags(1);
-  m.filter.setExcludeFlags(0);
-  m.maxAgentRadius = std::max(2.0f, s.agentRadius);
-  m.crowd = dtAllocCrowd();
-  if (!m.crowd || !m.crowd->init(512, m.maxAgentRadius, m.mesh)) return fail("crowd");
-  m.baked = true;
-  for (Handle h : m.agents)
-    if (auto* a = static_cast<NavAgent*>(HandleTable::lookup(h))) m.place(*a);
+  std::vector<unsigned char> bytes(data, data + size);
+  dtFree(data);
+  const char* step = m.use(bytes, s.agentRadius);
+  if (step) return fail(step);
+  m.remember(std::move(key), std::move(bytes));
   return true;
 }
 

@@ -1,9 +1,11 @@
 // Navigation: a walkable mesh baked with Recast from the level's static colliders that content marks
 // (Collider.navigation: "Walkable" to walk on, "Obstacle" to steer round), and the Detour crowd that
-// moves navigation agents over it. The bake runs when a scene has loaded, and again when a marked
-// collider has come on or gone off since (a level root switched on at scene start): once, at the
-// next query, destination request or frame step, so no agent plans on a stale mesh and no frame
-// bakes twice. Agents move in the frame step, after update and before late update, by scaled time.
+// moves navigation agents over it. The bake runs after a scene has loaded or a marked collider has
+// come on or gone off (a level root switched on at scene start): once, at the next query,
+// destination request or frame step with agents on it, so no agent plans on a stale mesh and no
+// frame bakes twice. Obstacles well away from anything walkable are no part of the bake, and a
+// geometry baked before (a level loaded again) reuses its mesh. Agents move in the frame step, after
+// update and before late update, by scaled time.
 #pragma once
 
 #include "platform/engine.h"
@@ -42,8 +44,10 @@ class Navigation : public Service {
   void markChanged() { changed_ = true; }
   /// Bakes again now if a marked collider changed since the last bake; true if it did.
   bool refresh();
-  /// Bakes done so far (for tests and the inspector).
+  /// Bakes done so far (for tests and the inspector), counting those that reused a mesh.
   int bakeCount() const { return bakes_; }
+  /// Bakes that found their geometry baked before and reused its mesh.
+  int meshesReused() const { return reused_; }
   /// The point of the mesh nearest `p` (within a few units), or false.
   bool nearestPoint(const Vec3& p, Vec3& out);
   /// Corners of the shortest path over the mesh from one point to another (both ends included).
@@ -62,8 +66,9 @@ class Navigation : public Service {
 
  private:
   std::unique_ptr<Impl> impl_;
-  bool changed_ = false;
+  bool changed_ = true;  ///< the mesh is not (or no longer) what the marked colliders make
   int bakes_ = 0;
+  int reused_ = 0;
 };
 
 }  // namespace mp

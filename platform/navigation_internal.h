@@ -20,10 +20,22 @@ struct Navigation::Impl {
   dtQueryFilter filter;
   float maxAgentRadius = 0;
   bool baked = false;
-  bool bakeTried = false;
   std::vector<Handle> agents;  ///< registration order
+  /// Meshes baked before, by what they were baked from, most recently used last: a level loaded
+  /// again, or one that differs only far from where anyone walks, is not baked again.
+  struct BakedMesh {
+    std::vector<unsigned char> key, data;
+  };
+  std::vector<BakedMesh> bakedMeshes;
+  static constexpr size_t kBakedMeshes = 8;
 
   void clear();
+  /// The mesh data once baked from `key`, or null.
+  const std::vector<unsigned char>* bakedBefore(const std::vector<unsigned char>& key);
+  void remember(std::vector<unsigned char> key, std::vector<unsigned char> data);
+  /// Sets up the mesh, its query and the crowd from baked mesh data and places the agents on it;
+  /// null, or the step that failed.
+  const char* use(const std::vector<unsigned char>& data, float agentRadius);
   void add(NavAgent& a);
   void remove(NavAgent& a);
   /// Puts an agent into the crowd at its object's position (nearest mesh point).

@@ -103,6 +103,56 @@ TEST(Navigation, AMarkedColliderThatComesOnOrGoesOffIsBakedInBeforeTheNextPlanAn
   EXPECT_EQ(y.nav().bakeCount(), 3);
 }
 
+TEST(Navigation, ObstaclesFarFromTheFloorAreNoPartOfTheMeshAndAGeometryBakedBeforeReusesItsMesh) {
+  auto outline = [](Yard& y) {
+    std::vector<Vec3> segments;
+    EXPECT_TRUE(y.nav().findPath({-15, 0, -15}, {15, 0, 15}, segments));  // bakes if it must
+    y.nav().outline(segments);
+    return segments;
+  };
+  // Another level's walls, far off: a fresh bake with them is the mesh without them.
+  std::vector<Vec3> withFarWall;
+  {
+    Yard far;
+    far.place("OtherLevelWall", {400, 1, 150}, {76, 2, 1}, NavRole::Obstacle);
+    withFarWall = outline(far);
+  }
+  Yard y;
+  std::vector<Vec3> plain = outline(y);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(withFarWall, plain);
+
+  // Switched on after the first bake: nothing to bake again.
+  auto switchOn = [&](const char* name, Vec3 at, Vec3 size) {
+    y.place(name, at, size, NavRole::Obstacle);
+    GameObject* o = y.engine->find(name);
+    o->setActive(false);
+    o->setActive(true);
+    return o;
+  };
+  switchOn("LateFarWall", {-300, 1, 0}, {2, 2, 2});
+  EXPECT_EQ(outline(y), plain);
+  EXPECT_EQ(y.nav().bakeCount(), 2);
+  EXPECT_EQ(y.nav().meshesReused(), 1);
+
+  // A crate on the floor is baked in; once it is gone the first mesh is back, as if baked afresh.
+  GameObject* crate = switchOn("Crate", {-10, 1, -10}, {4, 2, 4});
+  std::vector<Vec3> withCrate = outline(y);
+  EXPECT_NE(withCrate, plain);
+  EXPECT_EQ(y.nav().meshesReused(), 1);
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(y.nav().findPath({-14, 0, -10}, {-6, 0, -10}, corners));
+  EXPECT_GT(corners.size(), 2u) << "round the crate";
+  crate->setActive(false);
+  EXPECT_EQ(outline(y), plain);
+  EXPECT_EQ(y.nav().meshesReused(), 2);
+  ASSERT_TRUE(y.nav().findPath({-14, 0, -10}, {-6, 0, -10}, corners));
+  EXPECT_EQ(corners.size(), 2u) << "straight through where the crate stood";
+  crate->setActive(true);
+  EXPECT_EQ(outline(y), withCrate);
+  EXPECT_EQ(y.nav().meshesReused(), 3);
+}
+
 TEST(Navigation, NothingMarkedWalkableBakesNothingAndAgentsStandStill) {
   QuietLog quiet;
   Engine engine(EngineSettings{}, nullptr);
