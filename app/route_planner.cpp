@@ -26,6 +26,17 @@ double wrap180(double a) {
 /// Across (local x) and along (local z) axes of a heading, seen from above.
 Vec2d acrossOf(double headingDeg) { return {std::cos(headingDeg * kDeg), -std::sin(headingDeg * kDeg)}; }
 
+/// A fixed number of flags, one bit each: the search's closed set over every cell and heading.
+class Bits {
+ public:
+  explicit Bits(size_t n) : words_((n + 63) / 64, 0) {}
+  bool test(size_t i) const { return (words_[i / 64] >> (i % 64)) & 1; }
+  void set(size_t i) { words_[i / 64] |= uint64_t(1) << (i % 64); }
+
+ private:
+  std::vector<uint64_t> words_;
+};
+
 /// Squared distance transform of one row (Felzenszwalb and Huttenlocher): exact, linear time.
 void distance1d(const double* f, int n, double* d, int* v, double* z) {
   int k = 0;
@@ -55,15 +66,8 @@ void distance1d(const double* f, int n, double* d, int* v, double* z) {
 Vec2d headingDir(double h) { return {std::sin(h * kDeg), std::cos(h * kDeg)}; }
 double dirHeading(Vec2d d) { return std::atan2(d.x, d.y) / kDeg; }
 
-Vec2d Box2::toLocal(Vec2d p) const {
-  Vec2d d = p - center;
-  return {glm::dot(d, acrossOf(yaw)), glm::dot(d, headingDir(yaw))};
-}
+Box2::Axes Box2::axes() const { return {acrossOf(yaw), headingDir(yaw)}; }
 Vec2d Box2::toWorld(Vec2d l) const { return center + acrossOf(yaw) * l.x + headingDir(yaw) * l.y; }
-bool Box2::contains(Vec2d p, double grow) const {
-  Vec2d l = toLocal(p);
-  return std::fabs(l.x) <= half.x + grow && std::fabs(l.y) <= half.y + grow;
-}
 void Box2::corners(Vec2d out[4]) const {
   out[0] = toWorld({-half.x, -half.y});
   out[1] = toWorld({half.x, -half.y});
@@ -169,9 +173,9 @@ bool RoutePlanner::fits(const Pose2& pose, const VehicleShape& v, double margin)
   return true;
 }
 
-bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g) {
-  if (g.kind == RouteGoal::Kind::Pass) return g.area.contains(p.pos);
-  Vec2d l = g.area.toLocal(p.pos);
+bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g, const Box2::Axes& axes) {
+  if (g.kind == RouteGoal::Kind::Pass) return g.area.contains(p.pos, axes);
+  Vec2d l = g.area.toLocal(p.pos, axes);
   if (std::fabs(l.x) > g.tolAcross || std::fabs(l.y) > g.tolAlong) return false;
   double dh = std::fabs(wrap180(p.heading - g.area.yaw));
   return std::min(dh, 180 - dh) <= g.tolHeading;  // either end of the spot will do
@@ -189,43 +193,72 @@ void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, d
     for (int x = 0; x < w; ++x)
       if (clearance(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell)) < v.halfWidth + margin * 0.5)
         blocked[static_cast<size_t>(z) * w + x] = 1;
-  using Item = std::pair<float, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  // Dijkstra with Dial's bands: a step costs at least one cell, so no cell of the band [k, k+1)
+  // cells can better another; each band is settled whole, and only three are ever open. The
+  // distances are those of any shortest-path search, to the bit: each is the least sum over the
+  // paths to it.
+  std::vector<int> bands[3];
+  size_t pending = 0;
+  auto band = [&](float d) { return static_cast<int64_t>(d / cell); };
   auto source = [&](int x, int z) {
     size_t i = static_cast<size_t>(z) * w + x;
     if (out[i] == 0) return;
     out[i] = 0;
-    open.push({0.f, static_cast<int>(i)});
+    bands[0].push_back(static_cast<int>(i));
+    ++pending;
   };
   Vec2d half = goal.kind == RouteGoal::Kind::Park
                    ? Vec2d(std::max(goal.tolAcross, 0.6), std::max(goal.tolAlong, 0.6))
                    : goal.area.half;
   Box2 area{goal.area.center, half, goal.area.yaw};
-  for (int z = 0; z < h; ++z)
-    for (int x = 0; x < w; ++x)
-      if (area.contains(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell))) source(x, z);
-  if (open.empty()) {
+  Box2::Axes axes = area.axes();
+  // Only the cells round the area can hold its points (one more each side for rounding).
+  Vec2d corners[4];
+  area.corners(corners);
+  Vec2d clo = corners[0], chi = corners[0];
+  for (const Vec2d& c : corners) clo = glm::min(clo, c), chi = glm::max(chi, c);
+  auto cellRange = [&](double a, double b, double from, int n, int& i0, int& i1) {
+    double c0 = std::floor((a - from) / cell) - 1, c1 = std::floor((b - from) / cell) + 1;
+    i0 = c0 > 0 ? (c0 < n ? static_cast<int>(c0) : n) : 0;
+    i1 = c1 < n - 1 ? (c1 > 0 ? static_cast<int>(c1) : 0) : n - 1;
+    if (!(c0 <= c1)) i0 = 0, i1 = n - 1;  // not a number: look everywhere, as before
+  };
+  int x0, x1, z0, z1;
+  cellRange(clo.x, chi.x, lo_.x, w, x0, x1);
+  cellRange(clo.y, chi.y, lo_.y, h, z0, z1);
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (area.contains(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell), axes)) source(x, z);
+  if (pending == 0) {
     int x = std::clamp(static_cast<int>((goal.area.center.x - lo_.x) / cell), 0, w - 1);
     int z = std::clamp(static_cast<int>((goal.area.center.y - lo_.y) / cell), 0, h - 1);
     source(x, z);
   }
   static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-  while (!open.empty()) {
-    auto [d, i] = open.top();
-    open.pop();
-    if (d > out[static_cast<size_t>(i)]) continue;
-    int x = i % w, z = i / w;
-    for (int k = 0; k < 8; ++k) {
-      int nx = x + dx[k], nz = z + dz[k];
-      if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
-      size_t j = static_cast<size_t>(nz) * w + nx;
-      if (blocked[j]) continue;
-      float nd = d + static_cast<float>(k < 4 ? cell : cell * 1.41421356);
-      if (nd < out[j]) {
-        out[j] = nd;
-        open.push({nd, static_cast<int>(j)});
+  const float straight = static_cast<float>(cell), diagonal = static_cast<float>(cell * 1.41421356);
+  for (int64_t k = 0; pending > 0; ++k) {
+    std::vector<int>& now = bands[k % 3];
+    for (size_t q = 0; q < now.size(); ++q) {
+      int i = now[q];
+      float d = out[static_cast<size_t>(i)];
+      if (band(d) != k || blocked[static_cast<size_t>(i)] == 2) continue;  // bettered since, or settled
+      int x = i % w, z = i / w;
+      for (int n = 0; n < 8; ++n) {
+        int nx = x + dx[n], nz = z + dz[n];
+        if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
+        size_t j = static_cast<size_t>(nz) * w + nx;
+        if (blocked[j]) continue;
+        float nd = d + (n < 4 ? straight : diagonal);
+        if (nd < out[j]) {
+          out[j] = nd;
+          bands[band(nd) % 3].push_back(static_cast<int>(j));
+          ++pending;
+        }
       }
+      blocked[static_cast<size_t>(i)] = 2;  // settled: a second entry for it is passed over
     }
+    pending -= now.size();
+    now.clear();
   }
 }
 
@@ -271,7 +304,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   std::vector<Node> nodes;
   nodes.push_back({start, 0, -1, 2, 0});
   int cw = std::max(1, static_cast<int>(std::ceil(hi_.x - lo_.x))), ch = std::max(1, static_cast<int>(std::ceil(hi_.y - lo_.y)));
-  std::vector<uint8_t> closed(static_cast<size_t>(cw) * ch * kHeadingBins, 0);
+  Bits closed(static_cast<size_t>(cw) * ch * kHeadingBins);
   auto key = [&](const Pose2& p) -> long long {
     if (!inMap(p.pos) || !std::isfinite(p.heading)) return -1;
     int x = static_cast<int>(std::floor(p.pos.x - lo_.x)), z = static_cast<int>(std::floor(p.pos.y - lo_.y));
@@ -296,50 +329,56 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   std::vector<Vec2d> fpC;
   double fpR;
   footprint(v, fpC, fpR);
-  auto fitsAt = [&](const Pose2& p, double m) {
-    Vec2d across = acrossOf(p.heading), along = headingDir(p.heading);
+  // `along` is headingDir(p.heading), carried with the pose so that each substep works out only
+  // the two directions that are new to it.
+  auto fitsAt = [&](const Pose2& p, Vec2d along, double m) {
+    Vec2d across(along.y, -along.x);  // acrossOf(p.heading)
     for (const Vec2d& c : fpC)
       if (clearance(p.pos + across * c.x + along * c.y) < fpR + m) return false;
     return true;
   };
   // One substep of the bicycle model: the rear axle runs on the arc, the origin follows.
-  auto advance = [&](const Pose2& p, double curvature, int dir, double ds) {
-    Vec2d rear = p.pos + headingDir(p.heading) * v.rearAxleZ;
+  auto advance = [&](const Pose2& p, Vec2d& along, double curvature, int dir, double ds) {
+    Vec2d rear = p.pos + along * v.rearAxleZ;
     double dh = dir * ds * curvature / kDeg;
     rear += headingDir(p.heading + dh / 2) * (dir * ds);
     Pose2 q;
     q.heading = p.heading + dh;
-    q.pos = rear - headingDir(q.heading) * v.rearAxleZ;
+    along = headingDir(q.heading);
+    q.pos = rear - along * v.rearAxleZ;
     return q;
   };
+  const Box2::Axes goalAxes = goal.area.axes();
 
   int goalNode = -1;
   int goalSubsteps = 0;
-  if (reached(start, goal)) goalNode = 0;
+  if (reached(start, goal, goalAxes)) goalNode = 0;
   int expanded = 0;
   while (goalNode < 0 && !open.empty() && expanded < kMaxExpansions) {
     Open top = open.top();
     open.pop();
     Node n = nodes[static_cast<size_t>(top.node)];
     long long k = key(n.pose);
-    if (k < 0 || closed[static_cast<size_t>(k)]) continue;
-    closed[static_cast<size_t>(k)] = 1;
+    if (k < 0 || closed.test(static_cast<size_t>(k))) continue;
+    closed.set(static_cast<size_t>(k));
     ++expanded;
+    const Vec2d nAlong = headingDir(n.pose.heading);
     for (int dir : {1, -1}) {
       for (int s = 0; s < 5 && goalNode < 0; ++s) {
         double curv = kSteerOf[s] * v.maxCurvature;
         Pose2 p = n.pose;
+        Vec2d along = nAlong;
         bool ok = true;
         int hitGoal = 0;
         for (int i = 1; i <= kSubsteps; ++i) {
-          p = advance(p, curv, dir, kStep / kSubsteps);
+          p = advance(p, along, curv, dir, kStep / kSubsteps);
           // Leaving where it stands may graze what it already touches.
           double m = n.g < 2.0 ? -0.2 : margin;
-          if (!fitsAt(p, m)) {
+          if (!fitsAt(p, along, m)) {
             ok = false;
             break;
           }
-          if (reached(p, goal)) {
+          if (reached(p, goal, goalAxes)) {
             hitGoal = i;
             break;
           }
@@ -360,7 +399,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
           break;
         }
         long long ck = key(p);
-        if (ck < 0 || closed[static_cast<size_t>(ck)]) continue;
+        if (ck < 0 || closed.test(static_cast<size_t>(ck))) continue;
         auto it = bestG.find(ck);
         if (it != bestG.end() && it->second <= child.g) continue;
         bestG[ck] = child.g;
@@ -384,8 +423,9 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     int steps = static_cast<int>(c) + 1 == static_cast<int>(chain.size()) ? goalSubsteps : kSubsteps;
     if (steps == 0) steps = kSubsteps;
     Pose2 p = parent.pose;
+    Vec2d along = headingDir(p.heading);
     for (int i = 1; i <= steps; ++i) {
-      p = advance(p, curv, n.dir, kStep / kSubsteps);
+      p = advance(p, along, curv, n.dir, kStep / kSubsteps);
       out.push_back({p.pos, p.heading, n.dir < 0, curv});
     }
   }

@@ -6,6 +6,7 @@
 
 #include "platform/math.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,10 +30,20 @@ struct Box2 {
   Vec2d center{0};
   Vec2d half{0.5};
   double yaw = 0;
+  /// The box's local x and z axes seen from above: worked out once for a box tested many times.
+  struct Axes {
+    Vec2d across, along;
+  };
+  Axes axes() const;
   /// A world point in the box's own frame (x across, y along its local z).
-  Vec2d toLocal(Vec2d p) const;
+  Vec2d toLocal(Vec2d p) const { return toLocal(p, axes()); }
+  Vec2d toLocal(Vec2d p, const Axes& a) const { return {glm::dot(p - center, a.across), glm::dot(p - center, a.along)}; }
   Vec2d toWorld(Vec2d local) const;
-  bool contains(Vec2d p, double grow = 0) const;
+  bool contains(Vec2d p, double grow = 0) const { return contains(p, axes(), grow); }
+  bool contains(Vec2d p, const Axes& a, double grow = 0) const {
+    Vec2d l = toLocal(p, a);
+    return std::fabs(l.x) <= half.x + grow && std::fabs(l.y) <= half.y + grow;
+  }
   /// The four corners, in order round the box.
   void corners(Vec2d out[4]) const;
 };
@@ -94,8 +105,9 @@ class RoutePlanner {
   double clearance(Vec2d p) const;
   /// Whether the vehicle fits at that pose with `margin` to spare.
   bool fits(const Pose2& pose, const VehicleShape& v, double margin) const;
-  /// Whether the vehicle's origin at `p` meets the goal.
-  static bool reached(const Pose2& p, const RouteGoal& g);
+  /// Whether the vehicle's origin at `p` meets the goal (`axes`: those of the goal's area).
+  static bool reached(const Pose2& p, const RouteGoal& g) { return reached(p, g, g.area.axes()); }
+  static bool reached(const Pose2& p, const RouteGoal& g, const Box2::Axes& axes);
 
   struct Stats {
     int expanded = 0;
