@@ -9,6 +9,7 @@
 #include "platform/camera.h"
 #include "app/window/gamepad.h"
 #include "app/window/inspector.h"
+#include "app/window/loading_overlays.h"
 #include "app/window/menu_keys.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/ui_painter.h"
@@ -168,6 +169,7 @@ struct GameWindow::Impl {
   Engine* engine = nullptr;
   InputFeed* feed = nullptr;
   ControlsMarker marker;
+  LoadingOverlays overlays;
 
   std::set<std::string> held;  ///< keys this window has passed on as held
   CarControls car;
@@ -202,7 +204,7 @@ struct GameWindow::Impl {
     if (marker.shown(*engine)) {
       float padThrottle = 0, padSteer = 0, padBrake = 0;
       // A mouse held on a pad works like a finger on the phone's pad (keys then add to it).
-      if (pointer.held && !HandleTable::lookup(pressedHandle))
+      if (pointer.held && !HandleTable::lookup(pressedHandle) && !overlays.covers(pointer.position))
         for (auto& [handle, pad] : marker.pads) {
           auto* g = dynamic_cast<GameObject*>(HandleTable::lookup(handle));
           if (!g || !UI::isShown(*g) || !UI::rectOf(*g).contains(pointer.position.x, pointer.position.y)) continue;
@@ -296,6 +298,9 @@ struct GameWindow::Impl {
     feed->pointer(p);
     feed->press(true);
     GameObject* control = UiPainter::controlOf(UI::hitTest(p));
+    // A loading overlay drawn over the point takes the press: nothing under it is pressed.
+    bool covered = overlays.covers(p);
+    if (covered && control && !overlays.contains(*control)) control = nullptr;
     pressedHandle = control ? control->handle() : Handle{};
     sliderIndex = -1;
     if (control && control->getComponent<Slider>()) {
@@ -303,7 +308,7 @@ struct GameWindow::Impl {
       auto it = std::find(sliders.begin(), sliders.end(), control->getComponent<Slider>());
       if (it != sliders.end()) sliderIndex = it - sliders.begin();
       slideTo(p);
-    } else if (GameObject* j = shownJoystick(); j && !control && UI::rectOf(*j).contains(p.x, p.y)) {
+    } else if (GameObject* j = shownJoystick(); j && !control && !covered && UI::rectOf(*j).contains(p.x, p.y)) {
       joystick = j->handle();
       dragJoystick(p);
     }
@@ -346,12 +351,16 @@ struct GameWindow::Impl {
       if (const Camera* cam = DebugPainter::screenCamera())
         DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
                            *cam, static_cast<float>(w), static_cast<float>(h));
-    UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer);
+    auto overlaid = UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w),
+                                    static_cast<float>(h), pointer, &overlays);
     gui->draw(*ImGui::GetBackgroundDrawList());
     if (ControlsLegend::pauseShown())
       ControlsLegend::draw(*ImGui::GetBackgroundDrawList(), UiPainter::font(), static_cast<float>(w), static_cast<float>(h),
                            legendMode(),
                            pads.connected());
+    // The loading overlays above everything of the game's (only the ads and the inspector go over them).
+    UiPainter::drawOver(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w), static_cast<float>(h), pointer,
+                        overlaid);
     // Ads above the game and its UI (the inspector stays above them).
     ads.draw(*ImGui::GetBackgroundDrawList(), static_cast<float>(w), static_cast<float>(h), engine->unscaledTime());
     inspector.readOnly = feed->recording();

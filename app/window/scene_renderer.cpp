@@ -235,6 +235,12 @@ int surfaceOf(const std::string& name, const Vec3& size) {
   return 0;
 }
 
+int maxSamples() {
+  GLint n = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &n);
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer() {
@@ -313,6 +319,8 @@ SceneRenderer::~SceneRenderer() {
   freeTarget(msaa_);
   freeTarget(resolved_);
   for (auto& [name, t] : textures_) freeTarget(t);
+  for (auto& [entry, t] : showroomTargets_) freeTarget(t);
+  freeTarget(showroomMsaa_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
   glDeleteProgram(program_);
@@ -511,30 +519,118 @@ void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows, 
   Vec3 horizon = glm::mix(Vec3(bg.r, bg.g, bg.b), Vec3(0.86f, 0.88f, 0.9f), 0.45f);
   Vec3 zenith = Vec3(bg.r, bg.g, bg.b) * 0.78f;
   bool perspective = !cam.orthographic;
-  if (perspective) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
-    Mat4 inv = glm::inverse(v.viewProj);
-    glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3f(uSkyHorizon_, horizon.x, horizon.y, horizon.z);
-    glUniform3f(uSkyZenith_, zenith.x, zenith.y, zenith.z);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-  }
+  if (perspective) drawSky(v.viewProj, horizon, zenith);
+  useLighting(v.eye, horizon, perspective && !(screen && topDown_) ? 1.0f / 160.0f : 0.0f, shadows);
+  drawItems(v.viewProj, cam.cullingMask, false);
+}
+
+void SceneRenderer::drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec3& zenith) {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProgram_);
+  Mat4 inv = glm::inverse(viewProj);
+  glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform3f(uSkyHorizon_, horizon.x, horizon.y, horizon.z);
+  glUniform3f(uSkyZenith_, zenith.x, zenith.y, zenith.z);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::useLighting(const Vec3& eye, const Vec3& fogColor, float fogDensity, bool shadows) {
   glUseProgram(program_);
-  glUniform3f(uEye_, v.eye.x, v.eye.y, v.eye.z);
-  glUniform3f(uFogColor_, horizon.x, horizon.y, horizon.z);
-  glUniform1f(uFogDensity_, perspective && !(screen && topDown_) ? 1.0f / 160.0f : 0.0f);
+  glUniform3f(uEye_, eye.x, eye.y, eye.z);
+  glUniform3f(uFogColor_, fogColor.x, fogColor.y, fogColor.z);
+  glUniform1f(uFogDensity_, fogDensity);
   glUniform3f(uLightDir_, lightDir_.x, lightDir_.y, lightDir_.z);
   glUniform1i(uShadows_, shadows ? 1 : 0);
   glUniformMatrix4fv(uLightViewProj_, 1, GL_FALSE, glm::value_ptr(lightViewProj_));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glUniform1i(uShadowMap_, 0);
-  drawItems(v.viewProj, cam.cullingMask, false);
+}
+
+void SceneRenderer::drawShowrooms(float resolutionScale, int msaa, bool shadows) {
+  std::vector<Showroom::Stage> stages = showroom_.stages();
+  // The turntable turns by the window's real frame time: once round in about twenty seconds.
+  showroomYaw_ = std::fmod(showroomYaw_ + static_cast<float>(Engine::current().unscaledDeltaTime()) * 0.3f, 2 * math::kPi);
+  std::unordered_set<const GameObject*> shown;
+  for (const Showroom::Stage& st : stages) {
+    std::string key = st.templateName + (st.fuelTanker ? "+tanker" : "");
+    auto model = showroomModels_.find(key);
+    if (model == showroomModels_.end()) {
+      auto source = Showroom::sourceFor(st);
+      model = showroomModels_.emplace(key, source ? VehicleLook::build(*source) : std::vector<VehicleLook::Part>{}).first;
+    }
+    const std::vector<VehicleLook::Part>& parts = model->second;
+    if (parts.empty()) continue;
+    int tw = std::clamp(static_cast<int>(std::lround(st.rect.w * resolutionScale)), 32, 2048);
+    int th = std::clamp(static_cast<int>(std::lround(st.rect.h * resolutionScale)), 32, 2048);
+    Target& t = showroomTargets_[st.entry];
+    ensureTarget(t, tw, th, 0, true);
+    shown.insert(st.entry);
+
+    // The model's box, to stand it on the turntable and fit it in the view whichever way it faces.
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const VehicleLook::Part& p : parts)
+      for (int k = 0; k < 8; ++k) {
+        Vec3 corner((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
+        Vec3 w(p.local * glm::vec4(corner, 1));
+        lo = glm::min(lo, w), hi = glm::max(hi, w);
+      }
+    Vec3 size = hi - lo;
+    float reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
+    Mat4 spin = glm::rotate(Mat4(1), showroomYaw_, math::kUp) * glm::translate(Mat4(1), Vec3(-(lo.x + hi.x) / 2, -lo.y, -(lo.z + hi.z) / 2));
+
+    std::vector<Item> scene;
+    scene.swap(items_);
+    auto push = [&](const Mat4& m, const Color& c, int mesh) {
+      items_.push_back({m, glm::mat3(glm::transpose(glm::inverse(m))), c, mesh, false, true, -1, 0});
+    };
+    for (const VehicleLook::Part& p : parts) push(spin * p.local, p.color, p.mesh);
+    Color floor{st.backdrop.r * 0.5f, st.backdrop.g * 0.5f, st.backdrop.b * 0.5f, 1};
+    push(glm::scale(glm::translate(Mat4(1), Vec3(0, -0.06f, 0)), Vec3(reach * 2.3f, 0.12f, reach * 2.3f)), floor, 1);
+    push(glm::scale(glm::translate(Mat4(1), Vec3(0, -0.08f, 0)), Vec3(reach * 2.4f, 0.12f, reach * 2.4f)),
+         {floor.r * 0.6f, floor.g * 0.6f, floor.b * 0.6f, 1}, 1);
+
+    // From the front quarter and a little above, far enough for the whole turntable.
+    float aspect = static_cast<float>(tw) / static_cast<float>(th);
+    float fov = 30 * math::kDeg2Rad;
+    float tanHalf = std::tan(fov / 2);
+    float fit = std::max(1.2f * reach / (tanHalf * aspect), (0.8f * reach + 0.6f * size.y) / tanHalf);
+    Vec3 look(0, size.y * 0.35f, 0), eye = look + glm::normalize(Vec3(0.0f, 0.42f, 1.0f)) * fit;
+    View v{glm::perspectiveLH_NO(fov, aspect, 0.1f, fit * 4) * glm::lookAtLH(eye, look, math::kUp), Vec3(0), reach * 1.4f, eye};
+    if (shadows) shadowPass(v, -1);
+    unsigned drawTo = t.fbo;
+    if (msaa > 0) {
+      ensureTarget(showroomMsaa_, tw, th, msaa, false);
+      drawTo = showroomMsaa_.fbo;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
+    glViewport(0, 0, tw, th);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A studio backdrop in the entry's colour, brighter behind the vehicle than overhead.
+    Vec3 back(st.backdrop.r, st.backdrop.g, st.backdrop.b);
+    drawSky(v.viewProj, back * 0.62f, back * 0.22f);
+    useLighting(eye, back, 0, shadows);
+    drawItems(v.viewProj, -1, false);
+    if (msaa > 0) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, showroomMsaa_.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+      glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    items_.swap(scene);
+  }
+  // A stage no longer shown gives its texture back.
+  for (auto it = showroomTargets_.begin(); it != showroomTargets_.end();)
+    if (shown.count(it->first)) ++it;
+    else freeTarget(it->second), it = showroomTargets_.erase(it);
+}
+
+unsigned SceneRenderer::showroomTexture(const GameObject& entry) const {
+  auto it = showroomTargets_.find(&entry);
+  return it == showroomTargets_.end() ? 0 : it->second.color;
 }
 
 void SceneRenderer::draw(int width, int height) {
@@ -545,6 +641,8 @@ void SceneRenderer::draw(int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
+
+  drawShowrooms(q.resolutionScale, q.msaa > 0 ? std::min(q.msaa, maxSamples()) : 0, q.shadows);
 
   const Camera* screen = nullptr;
   for (Camera* c : Camera::allEnabled()) {
@@ -578,11 +676,7 @@ void SceneRenderer::draw(int width, int height) {
   int sw = std::max(1, static_cast<int>(std::lround(width * q.resolutionScale)));
   int sh = std::max(1, static_cast<int>(std::lround(height * q.resolutionScale)));
   ensureTarget(resolved_, sw, sh, 0, true);
-  if (q.msaa > 0) {
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    ensureTarget(msaa_, sw, sh, std::min(q.msaa, static_cast<int>(maxSamples)), false);
-  }
+  if (q.msaa > 0) ensureTarget(msaa_, sw, sh, std::min(q.msaa, maxSamples()), false);
   unsigned drawTo = q.msaa > 0 ? msaa_.fbo : resolved_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
   renderCamera(*screen, sw, sh, q.shadows, true);

@@ -3,6 +3,7 @@
 // minimap) into textures the UI shows. The quality level decides resolution, MSAA and shadows.
 #pragma once
 
+#include "app/window/showroom.h"
 #include "platform/math.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ class SceneRenderer {
   void draw(int width, int height);
   /// The GL texture a camera drew into under that name this frame; 0 when there is none.
   unsigned textureFor(const std::string& name) const;
+  /// The texture the showroom drew into for this showcase entry this frame (its vehicle on the
+  /// turntable); 0 when the element is no shown stage.
+  unsigned showroomTexture(const GameObject& entry) const;
   /// The parking camera: the screen drawn from straight above the player's vehicle, its nose up the
   /// screen, in place of the scene's own camera (while there is a player vehicle).
   void setTopDown(bool on) { topDown_ = on; }
@@ -64,6 +68,12 @@ class SceneRenderer {
   };
   View viewOf(const Camera& cam, float aspect, bool topDown) const;
   void renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen);
+  /// The sky's gradient behind everything of a perspective view.
+  void drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec3& zenith);
+  /// The main program in use with the view's eye, fog and sun (and the shadow map when on).
+  void useLighting(const Vec3& eye, const Vec3& fogColor, float fogDensity, bool shadows);
+  /// Each shown showcase entry's vehicle, turning on its turntable, into a texture of its own.
+  void drawShowrooms(float resolutionScale, int msaa, bool shadows);
   void shadowPass(const View& v, int cullingMask);
   void drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly);
   static void ensureTarget(Target& t, int w, int h, int samples, bool texture);
@@ -85,6 +95,13 @@ class SceneRenderer {
   std::map<std::string, Target> textures_;
   size_t lastDrawn_ = 0;
   bool topDown_ = false;
+  Showroom showroom_;
+  /// The model of each showcase vehicle (template name, "+tanker"), built once; empty when the
+  /// template describes none.
+  std::map<std::string, std::vector<VehicleLook::Part>> showroomModels_;
+  std::map<const GameObject*, Target> showroomTargets_;
+  Target showroomMsaa_;
+  float showroomYaw_ = 0;
 };
 
 }  // namespace mp

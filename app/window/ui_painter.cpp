@@ -1,5 +1,6 @@
 #include "app/window/ui_painter.h"
 
+#include "app/window/loading_overlays.h"
 #include "app/window/scene_renderer.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -69,7 +70,9 @@ struct Painter {
     float fill = img.fill();
     if (fill <= 0) return;
     ImVec2 p0 = topLeft(r), p1 = bottomRight(r);
-    unsigned tex = img.sprite.empty() ? 0 : scene.textureFor(img.sprite);
+    // A showcase entry shows the showroom's picture of its vehicle, untinted.
+    unsigned tex = img.sprite.empty() ? scene.showroomTexture(g) : scene.textureFor(img.sprite);
+    if (img.sprite.empty() && tex) c = {1, 1, 1, c.a};
     if (img.fillMethod == 2 && fill < 1) {
       radial(p0, p1, fill, rgba(c));
       return;
@@ -269,11 +272,25 @@ std::vector<GameObject*> UiPainter::imagesShowing(const std::string& sprite) {
   return out;
 }
 
-void UiPainter::draw(ImDrawList& dl, const SceneRenderer& scene, float w, float h, const PointerLook& pointer) {
+std::vector<const GameObject*> UiPainter::draw(ImDrawList& dl, const SceneRenderer& scene, float w, float h,
+                                               const PointerLook& pointer, LoadingOverlays* overlays) {
   GameObject* hit = pointer.position.x >= 0 ? UI::hitTest(pointer.position) : nullptr;
   Painter p{dl, scene, w, h, pointer, controlOf(hit)};
+  std::vector<const GameObject*> aside;
   // The order in which clicks find elements, so what is seen on top is what takes the click.
-  for (const GameObject* g : UI::drawOrder()) p.element(*g);
+  for (const GameObject* g : UI::drawOrder()) {
+    if (overlays && overlays->contains(*g)) aside.push_back(g);
+    else p.element(*g);
+  }
+  return aside;
+}
+
+void UiPainter::drawOver(ImDrawList& dl, const SceneRenderer& scene, float w, float h, const PointerLook& pointer,
+                         const std::vector<const GameObject*>& elements) {
+  if (elements.empty()) return;
+  GameObject* hit = pointer.position.x >= 0 ? UI::hitTest(pointer.position) : nullptr;
+  Painter p{dl, scene, w, h, pointer, controlOf(hit)};
+  for (const GameObject* g : elements) p.element(*g);
 }
 
 }  // namespace mp

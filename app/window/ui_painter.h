@@ -13,6 +13,7 @@ struct ImFont;
 namespace mp {
 
 class GameObject;
+class LoadingOverlays;
 class SceneRenderer;
 
 /// Where the pointer is and what it is doing, for the buttons' hover and press looks.
@@ -25,8 +26,14 @@ struct PointerLook {
 
 class UiPainter {
  public:
-  /// Draws every shown canvas into `list` for a screen of `width` x `height`.
-  static void draw(ImDrawList& list, const SceneRenderer& scene, float width, float height, const PointerLook& pointer);
+  /// Draws every shown canvas into `list` for a screen of `width` x `height`, in UI order. With
+  /// `overlays`, the loading overlays' elements are set aside instead (returned, in order) for
+  /// drawOver() to paint above what the window draws next.
+  static std::vector<const GameObject*> draw(ImDrawList& list, const SceneRenderer& scene, float width, float height,
+                                             const PointerLook& pointer, LoadingOverlays* overlays = nullptr);
+  /// Paints elements set aside by draw().
+  static void drawOver(ImDrawList& list, const SceneRenderer& scene, float width, float height, const PointerLook& pointer,
+                       const std::vector<const GameObject*>& elements);
   /// The font labels are drawn with (ImGui's default when none is set).
   static void setFont(ImFont* font);
   static ImFont* font();

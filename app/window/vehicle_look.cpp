@@ -204,7 +204,19 @@ void buildTruck(const VehicleLook::Source& s, Builder& b) {
   for (float side : {-1.0f, 1.0f})
     b.box({c.x + side * z.x * 0.48f, floorY + z.y * 0.2f, bedZ}, {z.x * 0.04f, z.y * 0.34f, bedLen}, paint);
   b.box({c.x, floorY + z.y * 0.2f, bedBack + 0.02f}, {z.x, z.y * 0.34f, 0.04f}, paint);
-  if (s.canvas.present) {
+  if (s.tanker) {
+    // The tank: a drum lying along the bed on two saddles, capped at both ends, a hatch and a
+    // walkway on top.
+    float r = std::min(z.x * 0.46f, z.y * 0.75f), tankY = floorY + z.y * 0.04f + r;
+    Color steel = shade(paint, 1.15f);
+    for (float f : {0.2f, 0.8f})
+      b.box({c.x, floorY + r * 0.25f, bedBack + bedLen * f}, {z.x * 0.8f, r * 0.5f, 0.12f}, kMetal);
+    b.add(kCylinder, at({c.x, tankY, bedZ}) * alongZ(r * 2, bedLen * 0.94f), steel);
+    for (float end : {-1.0f, 1.0f})
+      b.add(kSphere, at({c.x, tankY, bedZ + end * bedLen * 0.47f}) * glm::scale(Mat4(1), Vec3(r * 2, r * 2, r * 0.5f)), steel);
+    b.add(kCylinder, boxAt({c.x, tankY + r, bedZ + bedLen * 0.2f}, {r * 0.6f, 0.12f, r * 0.6f}), kMetal);
+    b.box({c.x, tankY + r + 0.02f, bedZ - bedLen * 0.1f}, {r * 0.5f, 0.04f, bedLen * 0.5f}, kMetal);
+  } else if (s.canvas.present) {
     Color cloth = s.canvas.color;
     float coverTop = s.canvas.centre.y + s.canvas.size.y / 2;
     float wallTop = coverTop - s.canvas.size.x * 0.22f;
@@ -309,7 +321,6 @@ std::vector<VehicleLook::Part> VehicleLook::build(const Source& s) {
     case Kind::Tank: buildTank(s, b); break;
     case Kind::Truck: buildTruck(s, b); break;
   }
-  (void)kSphere;
   return std::move(b.parts);
 }
 

@@ -39,6 +39,8 @@ class VehicleLook {
     Box body, cabin, spare, turret, barrel, trackL, trackR, cab, canvas;
     std::vector<CarController::WheelState> wheels;
     float wheelRadius = 0.4f;
+    /// A truck that carries a fuel tank on its bed (in place of a canvas).
+    bool tanker = false;
   };
 
   /// The vehicle described by `root`'s parts: a "Turret" makes a tank, a "Cab" a truck, a "Cabin"

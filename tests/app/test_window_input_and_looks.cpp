@@ -1,6 +1,7 @@
 // The window's pieces that need no screen: the vehicle models built from the shipped templates (and
-// their wheels following the physics), the gamepad's mapping and an SDL virtual pad read through
-// the game controller API, the keyboard's focus over a menu's buttons, and the sounds of driving
+// their wheels following the physics), the menu's showroom following its selector and the loading
+// overlays, the gamepad's mapping and an SDL virtual pad read through the game controller API, the
+// keyboard's focus over a menu's buttons, and the sounds of driving
 // (the engine following the speed and the sounds channel, a thump on a wall and none on braking or
 // a teleport, a chime for each parking and checkpoint done).
 #include "app/game_types.h"
@@ -16,6 +17,7 @@
 #include "platform/rigid_body.h"
 #include "platform/ui.h"
 #include "platform/vehicle_registry.h"
+#include "shell/shell_fixture.h"
 #include "shell/sounds_manager.h"
 #include "vehicle/static_variable.h"
 
@@ -24,7 +26,9 @@
 #ifdef MP_HAS_WINDOW
 #include "app/window/driving_sounds.h"
 #include "app/window/gamepad.h"
+#include "app/window/loading_overlays.h"
 #include "app/window/menu_keys.h"
+#include "app/window/showroom.h"
 #include "app/window/vehicle_look.h"
 
 #include <SDL.h>
@@ -33,7 +37,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace mp::test {
 namespace {
@@ -401,6 +407,110 @@ TEST_F(Driving, EachParkingAndCheckpointDoneChimesOnce) {
   handler->Parked();  // a win happens once
   frames(5);
   EXPECT_EQ(s.chimes(), 6);
+}
+
+/// What the showroom stands in its box: the entry, its template and how the model is told.
+struct Seen {
+  std::string entry, templateName;
+  bool tanker;
+  VehicleLook::Kind kind;
+};
+bool operator==(const Seen& a, const Seen& b) {
+  return a.entry == b.entry && a.templateName == b.templateName && a.tanker == b.tanker && a.kind == b.kind;
+}
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << s.entry << " as " << s.templateName << (s.tanker ? " (tanker)" : "") << " kind " << static_cast<int>(s.kind);
+}
+
+/// The shipped scenes, loaded into an engine of their own with a fresh store in memory.
+using ShippedScenes = ShellRun;
+
+TEST_F(ShippedScenes, TheShowroomShowsTheVehicleOfTheShowcaseEntryAndFollowsThePagingButtons) {
+  Engine& engine = *this->engine;
+  ASSERT_TRUE(engine.loadNow("Main").empty());
+  engine.frame();
+  Showroom room;
+  auto seen = [&]() -> std::optional<Seen> {
+    auto stages = room.stages();
+    if (stages.size() != 1) return std::nullopt;
+    const Showroom::Stage& st = stages.front();
+    EXPECT_GT(st.rect.w, 100) << "the box on screen";
+    auto source = Showroom::sourceFor(st);
+    if (!source) return std::nullopt;
+    EXPECT_NEAR(source->body.color.r, st.backdrop.r, 1e-6) << "painted in the entry's colour";
+    return Seen{st.entry->name(), st.templateName, source->tanker, source->kind};
+  };
+  auto page = [&](const char* op) {
+    auto buttons = UI::buttonsBoundTo(nullptr, op);
+    ASSERT_EQ(buttons.size(), 1u) << op;
+    ASSERT_TRUE(UI::click(*buttons.front())) << op;
+    engine.frame();
+  };
+  using K = VehicleLook::Kind;
+  EXPECT_EQ(seen(), (Seen{"Jeep", "Jeep", false, K::Jeep}));
+  page("PositiveCarIndex");
+  EXPECT_EQ(seen(), (Seen{"Tank", "Tank", false, K::Tank}));
+  page("NegativeCarIndex");
+  page("NegativeCarIndex");
+  EXPECT_EQ(seen(), (Seen{"FuelTruck", "Truck", true, K::Truck})) << "back past the first: the last";
+  page("NegativeCarIndex");
+  EXPECT_EQ(seen(), (Seen{"CargoTruck", "Truck", false, K::Truck}));
+
+  // Behind another panel the box is not on screen, and nothing stands in it.
+  GameObject* first = engine.find("FirstPanel");
+  ASSERT_NE(first, nullptr);
+  first->setActive(false);
+  EXPECT_TRUE(room.stages().empty());
+}
+
+TEST_F(ShippedScenes, TheLoadingOverlaysAreThePanelsContentMarksAndTakeThePointerWhileShown) {
+  Engine& engine = *this->engine;
+  struct Case {
+    const char* scene;
+    std::vector<const char*> overlays, others;
+  };
+  const Case cases[] = {
+      {"Main", {"LoadingPanel", "QualityLoading"}, {"Wallet", "FirstPanel", "SettingsHolder"}},
+      {"Day 1", {"Loading"}, {"SteerLeft", "PausePanel"}},
+      {"GamePlay", {"Loading"}, {"PauseButton", "CarControls"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine.loadNow(c.scene).empty()) << c.scene;
+    engine.frame();
+    LoadingOverlays o;
+    // Found inactive as well: the overlays show only while game code waits.
+    auto named = [&](const char* n) {
+      GameObject* found = nullptr;
+      engine.forEachObject([&](GameObject& g) {
+        if (!found && g.name() == n) found = &g;
+      });
+      return found;
+    };
+    for (const char* n : c.overlays) {
+      GameObject* g = named(n);
+      ASSERT_NE(g, nullptr) << c.scene << ": " << n;
+      EXPECT_TRUE(o.contains(*g)) << c.scene << ": " << n;
+      for (Transform* child : g->transform().children()) EXPECT_TRUE(o.contains(child->gameObject())) << n << "'s child";
+    }
+    for (const char* n : c.others) {
+      GameObject* g = named(n);
+      ASSERT_NE(g, nullptr) << c.scene << ": " << n;
+      EXPECT_FALSE(o.contains(*g)) << c.scene << ": " << n;
+    }
+    GameObject* first = named(c.overlays.front());
+    Vec2 middle = UI::rectOf(*first).center();
+    EXPECT_FALSE(o.anyShown()) << c.scene;
+    EXPECT_FALSE(o.covers(middle)) << c.scene << ": a hidden overlay takes nothing";
+    first->setActive(true);
+    EXPECT_TRUE(o.anyShown()) << c.scene;
+    EXPECT_TRUE(o.covers(middle)) << c.scene;
+  }
+}
+
+TEST(Showroom, AnEntryIsToldByItsName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Jeep", "Jeep"}, {"Tank", "Tank"}, {"CargoTruck", "Truck"}, {"FuelTruck", "Truck"}, {"Flag", ""}, {"", ""}};
+  for (auto [name, want] : cases) EXPECT_EQ(Showroom::templateFor(name), want) << name;
 }
 
 #endif
