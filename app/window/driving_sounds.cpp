@@ -64,8 +64,9 @@ void DrivingSounds::update(double dt) {
 }
 
 void DrivingSounds::updateEngine(CarController* car, double dt, float volume) {
-  // A paused game (time scale 0) has no running engine to hear.
-  bool running = car && engine_.timeScale() > 0;
+  // The engine runs while the car is the player's to drive: a parked one (its control switched
+  // off) is quiet, and a paused game (time scale 0) has no running engine to hear.
+  bool running = car && car->driven() && engine_.timeScale() > 0;
   float load = 0;
   if (car) {
     float top = car->speed() >= 0 ? car->maxSpeed : car->maxReverseSpeed;
@@ -73,7 +74,7 @@ void DrivingSounds::updateEngine(CarController* car, double dt, float volume) {
     load = std::isfinite(s) && top > 0 ? std::clamp(s, 0.0f, 1.0f) : 0.0f;
   }
   float pitch = kIdlePitch + (kTopPitch - kIdlePitch) * load;
-  float gain = running ? volume * (kIdleGain + (1 - kIdleGain) * load) : 0.0f;
+  float gain = running ? volume * loudness(load) : 0.0f;
   auto ease = static_cast<float>(1 - std::exp(-dt / kEase));
   pitch_ += (pitch - pitch_) * ease;
   gain_ += (gain - gain_) * ease;

@@ -1,5 +1,5 @@
-// The window's own sounds of driving, heard on top of the game's: the player car's engine, its pitch
-// and loudness following the car's speed; a thump when the car runs into something; a chime when a
+// The window's own sounds of driving, heard on top of the game's: the player car's engine while it
+// is driven, its pitch and loudness following the car's speed; a thump when the car runs into something; a chime when a
 // parking or a checkpoint is done. They play on the sounds channel: at the volume of the music and
 // sound manager's effects source (what the settings slider sets), or of the stored "SoundsVolume"
 // while no manager exists; the listener volume scales them like every other sound.
@@ -10,6 +10,7 @@
 #include "platform/handle.h"
 #include "platform/math.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace mp {
@@ -26,6 +27,9 @@ class DrivingSounds {
   static constexpr float kIdlePitch = 0.8f, kTopPitch = 2.2f;
   /// Loudness of the engine at a standstill (of the channel's volume); full at top speed.
   static constexpr float kIdleGain = 0.3f;
+  /// The engine's loudness at `load` (speed over top speed, 0..1): it grows fastest pulling away,
+  /// as the ear hears an engine working.
+  static float loudness(float load) { return kIdleGain + (1 - kIdleGain) * std::sqrt(load); }
   /// A change of the car's ground speed faster than this (m/s²), by more than kThumpMinChange
   /// (m/s), is a collision: a braking car never comes near it.
   static constexpr float kThumpDeceleration = 40, kThumpMinChange = 1.5f;

@@ -496,7 +496,7 @@ TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
 TEST_F(HeardTest, TheEngineIsLouderAtSpeedThanAtRest) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to drive with";
   // The mission has no music: start it from its briefing, wait at rest, then full throttle.
-  std::vector<double> rms = hear((dir_ / "data").string(), "--scene 'Day 1' --exit-after 3.8",
+  std::vector<double> rms = hear((dir_ / "data").string(), "--scene 'Day 1' --exit-after 4",
                                  "sleep 0.7; xdotool mousemove 640 560 click 1; sleep 1; xdotool keydown w; "
                                  "sleep 2.2; xdotool keyup w");
   if (skipped_) GTEST_SKIP() << "no GL window here";

@@ -295,7 +295,7 @@ class Driving : public WindowPieces {
 
 constexpr CarControls kFullThrottle{1, 0, 0};
 
-TEST_F(Driving, TheEngineSoundRisesWithTheSpeedAndStopsWhileThePlayIsPaused) {
+TEST_F(Driving, TheEngineSoundRisesWithTheSpeedAndStopsWhilePausedOrParked) {
   listen();
   frames(60);  // dropped onto its wheels, at rest
   ASSERT_NE(engineSound(), nullptr);
@@ -310,7 +310,8 @@ TEST_F(Driving, TheEngineSoundRisesWithTheSpeedAndStopsWhileThePlayIsPaused) {
     float load = car->speed() / car->maxSpeed;
     EXPECT_GT(engineSound()->pitch, lastPitch + 0.1f) << "at " << car->speed() << " km/h";
     EXPECT_NEAR(engineSound()->pitch, DrivingSounds::kIdlePitch + (DrivingSounds::kTopPitch - DrivingSounds::kIdlePitch) * load, 0.1f);
-    EXPECT_NEAR(engineSound()->gain, DrivingSounds::kIdleGain + (1 - DrivingSounds::kIdleGain) * load, 0.08f);
+    EXPECT_NEAR(engineSound()->gain, DrivingSounds::loudness(load), 0.05f);
+    EXPECT_GT(DrivingSounds::loudness(load), DrivingSounds::kIdleGain + 0.2f);
     lastPitch = engineSound()->pitch;
   }
   EXPECT_GT(car->speed(), 25.0f);
@@ -322,6 +323,12 @@ TEST_F(Driving, TheEngineSoundRisesWithTheSpeedAndStopsWhileThePlayIsPaused) {
   engine->setTimeScale(1);
   frames(1);
   EXPECT_NE(engineSound(), nullptr) << "back with the play";
+  car->control = false;
+  frames(60);
+  EXPECT_EQ(sounds->engineVoice(), 0u) << "parked: its control switched off";
+  car->control = true;
+  frames(1);
+  EXPECT_NE(engineSound(), nullptr);
   car->gameObject().setActive(false);
   frames(60);
   EXPECT_EQ(sounds->engineVoice(), 0u) << "no car, no engine";
