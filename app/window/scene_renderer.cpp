@@ -1,5 +1,6 @@
 #include "app/window/scene_renderer.h"
 
+#include "app/window/character_look.h"
 #include "app/window/ui_painter.h"
 #include "app/window/vehicle_look.h"
 #include "platform/camera.h"
@@ -370,10 +371,20 @@ void SceneRenderer::collect() {
     if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return;  // squashed flat: nothing to see
     items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, shadows, layer, pattern});
   };
-  // Vehicles first: their rough content parts give way to the full models.
+  // Vehicles and characters first: their rough content parts give way to the full models.
   std::unordered_set<const GameObject*> replaced;
+  std::vector<CharacterLook::Part> figure;
+  std::vector<const GameObject*> figureParts;
   Engine::current().forEachObject([&](GameObject& g) {
     if (!g.activeInHierarchy()) return;
+    if (CharacterLook::isCharacter(g)) {
+      figure.clear();
+      figureParts.clear();
+      CharacterLook::build(g, figure, figureParts);
+      replaced.insert(figureParts.begin(), figureParts.end());
+      for (const CharacterLook::Part& p : figure) push(p.model, p.color, p.mesh, false, p.castShadows, p.layer);
+      return;
+    }
     Transform* body = g.transform().find("Body");
     if (!body || body->parent() != &g.transform()) return;
     auto source = VehicleLook::describe(g);

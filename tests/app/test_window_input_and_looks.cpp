@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #ifdef MP_HAS_WINDOW
+#include "app/window/character_look.h"
 #include "app/window/driving_sounds.h"
 #include "app/window/gamepad.h"
 #include "app/window/loading_overlays.h"
@@ -414,6 +415,46 @@ TEST_F(Driving, EachParkingAndCheckpointDoneChimesOnce) {
   handler->Parked();  // a win happens once
   frames(5);
   EXPECT_EQ(s.chimes(), 6);
+}
+
+TEST_F(WindowPieces, EachShippedCharacterIsDrawnPartByPartAndFollowsItsLegs) {
+  struct Case {
+    const char* name;
+    const char* leg;  // a leg the game swings, from the model
+    size_t styled;    // content parts drawn by the look
+  };
+  // The horse's fourteen parts (four legs and four hooves among them) and its rider's seven; a
+  // person's eleven (the rifle among a soldier's); the dog's fifteen (its bite volume and speech
+  // bubble are hidden at first, and plain when shown).
+  const Case cases[] = {{"HorseRider", "LegFL", 21}, {"Soldier", "LegL", 11}, {"ManOnFoot", "LegR", 10}, {"Dog", "LegBR", 15}};
+  for (const Case& c : cases) {
+    GameObject* g = place(c.name, {5, 0, 5});
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(CharacterLook::isCharacter(*g)) << c.name;
+    std::vector<CharacterLook::Part> parts;
+    std::vector<const GameObject*> replaced;
+    CharacterLook::build(*g, parts, replaced);
+    EXPECT_EQ(replaced.size(), c.styled) << c.name;
+    EXPECT_GT(parts.size(), replaced.size() * 3 / 2) << c.name << ": more than a box a part";
+    Transform* leg = g->transform().find(std::string("Model/") + c.leg);
+    ASSERT_NE(leg, nullptr) << c.name;
+    EXPECT_NE(std::find(replaced.begin(), replaced.end(), &leg->gameObject()), replaced.end()) << c.name;
+    // The game swings the leg: the look's pieces of it swing along; nothing else moves.
+    leg->setLocalRotation(leg->localRotation() * math::euler(30, 0, 0));
+    std::vector<CharacterLook::Part> swung;
+    replaced.clear();
+    CharacterLook::build(*g, swung, replaced);
+    ASSERT_EQ(swung.size(), parts.size()) << c.name;
+    size_t moved = 0;
+    for (size_t i = 0; i < parts.size(); ++i) moved += parts[i].model != swung[i].model;
+    EXPECT_GT(moved, 3u) << c.name;
+    EXPECT_LT(moved, parts.size() / 3) << c.name;
+  }
+  for (const char* vehicle : {"Jeep", "Tank", "Truck"}) {
+    GameObject* g = place(vehicle, {-5, 1, -5});
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(CharacterLook::isCharacter(*g)) << vehicle;
+  }
 }
 
 /// What the showroom stands in its box: the entry, its template and how the model is told.
