@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -35,6 +36,15 @@ RouteGoal parkAt(Vec2d c, double yaw) {
 
 double wrap(double a) { return std::remainder(a, 360.0); }
 
+/// A built map between `lo` and `hi` with these obstacles.
+RoutePlanner yard(Vec2d lo, Vec2d hi, std::initializer_list<Box2> boxes = {}) {
+  RoutePlanner p;
+  p.setBounds(lo, hi);
+  for (const Box2& b : boxes) p.addBox(b);
+  p.build();
+  return p;
+}
+
 TEST(RoutePlanner, ReachedTakesEitherEndOfTheSpotWithinItsTolerances) {
   RouteGoal g = parkAt({10, 20}, 90);  // long axis along world x
   struct Case {
@@ -63,10 +73,7 @@ TEST(RoutePlanner, ReachedTakesEitherEndOfTheSpotWithinItsTolerances) {
 }
 
 TEST(RoutePlanner, FitsMeasuresTheWholeBodyAgainstObstacles) {
-  RoutePlanner p;
-  p.setBounds({-30, -30}, {30, 30});
-  p.addBox({{0, 5}, {10, 0.5}, 0});  // a wall across z = 5
-  p.build();
+  RoutePlanner p = yard({-30, -30}, {30, 30}, {{{0, 5}, {10, 0.5}, 0}});  // a wall across z = 5
   VehicleShape v = jeep();
   EXPECT_TRUE(p.fits({{0, 0}, 0}, v, 0.3)) << "nose 2.1 m short of a wall 4.5 m away";
   EXPECT_FALSE(p.fits({{0, 2.5}, 0}, v, 0.3)) << "nose in the wall";
@@ -85,15 +92,16 @@ void expectSound(const RoutePlanner& p, const std::vector<RoutePoint>& r, const 
   EXPECT_TRUE(RoutePlanner::reached({r.back().pos, r.back().heading}, g));
 }
 
+/// The jeep's route from the origin, facing +z, to `g`: found, and sound.
+void planSound(const RoutePlanner& p, const RouteGoal& g, std::vector<RoutePoint>& r) {
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, jeep(), r));
+  expectSound(p, r, g, jeep());
+}
+
 TEST(RoutePlanner, DrivesStraightInWhenTheSpotIsAhead) {
-  RoutePlanner p;
-  p.setBounds({-40, -20}, {40, 60});
-  p.build();
-  VehicleShape v = jeep();
-  RouteGoal g = parkAt({0, 30}, 0);
+  RoutePlanner p = yard({-40, -20}, {40, 60});
   std::vector<RoutePoint> r;
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
-  expectSound(p, r, g, v);
+  ASSERT_NO_FATAL_FAILURE(planSound(p, parkAt({0, 30}, 0), r));
   for (const RoutePoint& pt : r) {
     EXPECT_FALSE(pt.reverse);
     EXPECT_NEAR(pt.pos.x, 0, 0.3);
@@ -101,34 +109,21 @@ TEST(RoutePlanner, DrivesStraightInWhenTheSpotIsAhead) {
 }
 
 TEST(RoutePlanner, GoesRoundAWallAndLinesUpWithTheSpot) {
-  RoutePlanner p;
-  p.setBounds({-40, -20}, {40, 70});
-  p.addBox({{0, 16}, {9, 0.5}, 0});  // straight across the way
-  p.build();
-  VehicleShape v = jeep();
-  RouteGoal g = parkAt({0, 35}, 0);
+  RoutePlanner p = yard({-40, -20}, {40, 70}, {{{0, 16}, {9, 0.5}, 0}});  // a wall straight across the way
   std::vector<RoutePoint> r;
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
-  expectSound(p, r, g, v);
+  ASSERT_NO_FATAL_FAILURE(planSound(p, parkAt({0, 35}, 0), r));
   double widest = 0;
   for (const RoutePoint& pt : r) widest = std::max(widest, std::fabs(pt.pos.x));
-  EXPECT_GT(widest, 9.0 + v.halfWidth) << "it went round the end of the wall";
+  EXPECT_GT(widest, 9.0 + jeep().halfWidth) << "it went round the end of the wall";
 }
 
 TEST(RoutePlanner, BacksIntoABayThatOnlyOpensAwayFromTheVehicle) {
   // A bay walled on three sides, its mouth facing north, with the vehicle south of it facing
   // north: the way in is round the bay and in from the north (forwards or backwards).
-  RoutePlanner p;
-  p.setBounds({-40, -20}, {40, 80});
-  p.addBox({{-4.2, 30}, {0.3, 6}, 0});
-  p.addBox({{4.2, 30}, {0.3, 6}, 0});
-  p.addBox({{0, 23.7}, {4.5, 0.3}, 0});
-  p.build();
-  VehicleShape v = jeep();
-  RouteGoal g = parkAt({0, 30}, 0);
+  RoutePlanner p =
+      yard({-40, -20}, {40, 80}, {{{-4.2, 30}, {0.3, 6}, 0}, {{4.2, 30}, {0.3, 6}, 0}, {{0, 23.7}, {4.5, 0.3}, 0}});
   std::vector<RoutePoint> r;
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
-  expectSound(p, r, g, v);
+  ASSERT_NO_FATAL_FAILURE(planSound(p, parkAt({0, 30}, 0), r));
   double north = -1e9;
   for (const RoutePoint& pt : r) north = std::max(north, pt.pos.y);
   EXPECT_GT(north, 36.0) << "it came in from the open end";
@@ -136,15 +131,11 @@ TEST(RoutePlanner, BacksIntoABayThatOnlyOpensAwayFromTheVehicle) {
 
 TEST(RoutePlanner, TurnsInATightYardOnlyByBackingUp) {
   // Walls close round the vehicle: turning to face the other way needs a reverse leg.
-  RoutePlanner p;
-  p.setBounds({-8, -12}, {8, 12});
-  p.build();
-  VehicleShape v = jeep();
+  RoutePlanner p = yard({-8, -12}, {8, 12});
   RouteGoal g = parkAt({0, 0}, 0);
   g.area.yaw = 90;  // the same place, turned a quarter
   std::vector<RoutePoint> r;
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, v, r));
-  expectSound(p, r, g, v);
+  ASSERT_NO_FATAL_FAILURE(planSound(p, g, r));
   bool reversed = false;
   for (const RoutePoint& pt : r) reversed = reversed || pt.reverse;
   EXPECT_TRUE(reversed);
@@ -153,25 +144,18 @@ TEST(RoutePlanner, TurnsInATightYardOnlyByBackingUp) {
 }
 
 TEST(RoutePlanner, PassesThroughACheckpointAndGivesUpOnAWalledInGoal) {
-  RoutePlanner p;
-  p.setBounds({-60, -20}, {60, 60});
   // A closed box round (30, 30).
-  p.addBox({{30, 24}, {6, 0.3}, 0});
-  p.addBox({{30, 36}, {6, 0.3}, 0});
-  p.addBox({{24, 30}, {0.3, 6}, 0});
-  p.addBox({{36, 30}, {0.3, 6}, 0});
-  p.build();
-  VehicleShape v = jeep();
+  RoutePlanner p = yard({-60, -20}, {60, 60},
+                        {{{30, 24}, {6, 0.3}, 0}, {{30, 36}, {6, 0.3}, 0}, {{24, 30}, {0.3, 6}, 0}, {{36, 30}, {0.3, 6}, 0}});
   RouteGoal pass;
   pass.kind = RouteGoal::Kind::Pass;
   pass.area = {{-20, 20}, {4, 1}, 90};
   std::vector<RoutePoint> r;
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, pass, v, r));
-  expectSound(p, r, pass, v);
+  ASSERT_NO_FATAL_FAILURE(planSound(p, pass, r));
 
   RouteGoal shut = parkAt({30, 30}, 0);
   RoutePlanner::Stats stats;
-  EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, v, r, 0.35, &stats));
+  EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, jeep(), r, 0.35, &stats));
   EXPECT_FALSE(stats.found);
   EXPECT_TRUE(r.empty());
 }
@@ -185,23 +169,19 @@ TEST(RoutePlanner, APoseOrAMapOffAnySensibleRangeIsUnplannable) {
     Vec2d lo, hi;
     Pose2 start;
     Vec2d goal;
-    std::vector<Box2> obstacles;
   };
   const std::vector<Case> cases = {
-      {"a start far off the map", {-40, -20}, {40, 60}, {{1e30, 0}, 0}, {0, 30}, {}},
-      {"a start at infinity", {-40, -20}, {40, 60}, {{inf, -inf}, 0}, {0, 30}, {}},
-      {"a start that is no number", {-40, -20}, {40, 60}, {{nan, 0}, 0}, {0, 30}, {}},
-      {"a heading that is no number", {-40, -20}, {40, 60}, {{0, 0}, nan}, {0, 30}, {}},
-      {"a goal far off the map", {-40, -20}, {40, 60}, {{0, 0}, 0}, {-1e30, 30}, {}},
-      {"a map far wider than any level", {-1e30, -20}, {1e30, 60}, {{0, 0}, 0}, {0, 30}, {}},
-      {"a map with bounds that are no numbers", {nan, -20}, {40, nan}, {{0, 0}, 0}, {0, 30}, {}},
+      {"a start far off the map", {-40, -20}, {40, 60}, {{1e30, 0}, 0}, {0, 30}},
+      {"a start at infinity", {-40, -20}, {40, 60}, {{inf, -inf}, 0}, {0, 30}},
+      {"a start that is no number", {-40, -20}, {40, 60}, {{nan, 0}, 0}, {0, 30}},
+      {"a heading that is no number", {-40, -20}, {40, 60}, {{0, 0}, nan}, {0, 30}},
+      {"a goal far off the map", {-40, -20}, {40, 60}, {{0, 0}, 0}, {-1e30, 30}},
+      {"a map far wider than any level", {-1e30, -20}, {1e30, 60}, {{0, 0}, 0}, {0, 30}},
+      {"a map with bounds that are no numbers", {nan, -20}, {40, nan}, {{0, 0}, 0}, {0, 30}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RoutePlanner p;
-    p.setBounds(c.lo, c.hi);
-    for (const Box2& b : c.obstacles) p.addBox(b);
-    p.build();
+    RoutePlanner p = yard(c.lo, c.hi);
     std::vector<RoutePoint> r;
     RoutePlanner::Stats stats;
     EXPECT_FALSE(p.plan(c.start, parkAt(c.goal, 0), jeep(), r, 0.35, &stats));
@@ -210,11 +190,7 @@ TEST(RoutePlanner, APoseOrAMapOffAnySensibleRangeIsUnplannable) {
     for (Vec2d far : {Vec2d(1e30, 0), Vec2d(nan, 0), Vec2d(0, -inf)}) EXPECT_EQ(p.clearance(far), 0) << "off the map counts as blocked";
   }
   // An obstacle far off a sensible map is left out of it, and the route is still found.
-  RoutePlanner p;
-  p.setBounds({-40, -20}, {40, 60});
-  p.addBox({{1e30, 1e30}, {1, 1}, 0});
-  p.addBox({{nan, 0}, {1, 1}, 0});
-  p.build();
+  RoutePlanner p = yard({-40, -20}, {40, 60}, {{{1e30, 1e30}, {1, 1}, 0}, {{nan, 0}, {1, 1}, 0}});
   std::vector<RoutePoint> r;
   EXPECT_TRUE(p.plan({{0, 0}, 0}, parkAt({0, 30}, 0), jeep(), r));
 }
