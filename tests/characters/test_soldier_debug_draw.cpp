@@ -14,7 +14,7 @@ class SoldierDebugPass : public MissionRun {
     boot(MP_TEST_DIR "/fixtures/characters");
     load("Patrol");
     frames(2);
-    soldier = find("Soldiers/Soldier");
+    soldier = at("Soldiers/Soldier");
     ASSERT_NE(soldier, nullptr);
   }
   std::vector<DebugShape> wireSpheres(const GameObject* selected) {
@@ -30,8 +30,8 @@ TEST_F(SoldierDebugPass, TheLookRadiusIsDrawnOnlyWhileTheSoldierIsSelected) {
   auto* follow = soldier->getComponent<EnemyFollow>();
   ASSERT_NE(follow, nullptr);
   EXPECT_TRUE(wireSpheres(nullptr).empty());
-  EXPECT_TRUE(wireSpheres(find("Horse")).empty()) << "another object selected";
-  for (const GameObject* selected : {soldier, find("Soldiers")}) {
+  EXPECT_TRUE(wireSpheres(at("Horse")).empty()) << "another object selected";
+  for (const GameObject* selected : {soldier, at("Soldiers")}) {
     auto shown = wireSpheres(selected);
     ASSERT_EQ(shown.size(), 1u) << selected->name();
     EXPECT_FLOAT_EQ(shown[0].radius, follow->LookRadius);
@@ -51,7 +51,7 @@ TEST_F(SoldierDebugPass, TheMeshOutlineLiesOnTheGroundAndAChasingSoldiersPathEnd
   // Within reach, the soldier walks: its corners are drawn from where it stands.
   auto* follow = soldier->getComponent<EnemyFollow>();
   follow->LookRadius = 30;
-  follow->target = &find("Horse")->transform();
+  follow->target = &at("Horse")->transform();
   frames(10);
   size_t outline = before.size();
   auto after = DebugDraw::collect(*engine, layers, nullptr);

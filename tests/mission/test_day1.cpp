@@ -30,7 +30,7 @@ class Day1 : public MissionRun {
     click("Canvas/MissionPanel/StartButton");
     frames(1);
   }
-  bool shown(const std::string& path) { return find(path)->activeInHierarchy(); }
+  bool shown(const std::string& path) { return at(path)->activeInHierarchy(); }
   GameManager& gm() { return *GameManager::instance; }
   ObjectivesHandler& handler() { return *ObjectivesHandler::instance; }
   bool playing(const std::string& clip) {
@@ -52,13 +52,13 @@ TEST_F(Day1, TheStatementShowsOneFrameAfterSceneStartWithTheGameFrozen) {
   frames(1);
   EXPECT_TRUE(shown("Canvas/MissionPanel"));
   EXPECT_EQ(engine->timeScale(), 0);
-  EXPECT_EQ(get<Label>("Canvas/MissionPanel/Statement")->text, handler().AllMissions[0].Statment);
+  EXPECT_EQ(at<Label>("Canvas/MissionPanel/Statement")->text, handler().AllMissions[0].Statment);
   EXPECT_FALSE(shown("Canvas/InGameUI"));
-  EXPECT_FALSE(get<Canvas>("Controls")->enabled());
-  float left = find("GameManager")->getComponent<timeup>()->timeLeft();
+  EXPECT_FALSE(at<Canvas>("Controls")->enabled());
+  float left = at("GameManager")->getComponent<timeup>()->timeLeft();
   frames(120);
   EXPECT_EQ(handler().Player_Instanced.get(), nullptr) << "nothing spawns before the start button";
-  EXPECT_FLOAT_EQ(find("GameManager")->getComponent<timeup>()->timeLeft(), left) << "the countdown stands still";
+  EXPECT_FLOAT_EQ(at("GameManager")->getComponent<timeup>()->timeLeft(), left) << "the countdown stands still";
 }
 
 TEST_F(Day1, StartSpawnsTheFirstVehicleAtItsSpawnPointAndHandsItTheControls) {
@@ -66,24 +66,24 @@ TEST_F(Day1, StartSpawnsTheFirstVehicleAtItsSpawnPointAndHandsItTheControls) {
   EXPECT_FALSE(shown("Canvas/MissionPanel"));
   EXPECT_EQ(engine->timeScale(), 1);
   EXPECT_TRUE(shown("Canvas/InGameUI"));
-  EXPECT_TRUE(get<Canvas>("Controls")->enabled());
+  EXPECT_TRUE(at<Canvas>("Controls")->enabled());
   GameObject* car = handler().Player_Instanced.get();
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(car->name().rfind("Jeep", 0), 0u);
   EXPECT_EQ(VehicleRegistry::active(), car->getComponent<CarController>());
-  EXPECT_EQ(get<ChaseCamera>("MainCamera")->target.get(), &car->transform()) << "the camera follows it";
-  Vec3 spawn = find("SpawnPoints/BaseB")->transform().position();
+  EXPECT_EQ(at<ChaseCamera>("MainCamera")->target.get(), &car->transform()) << "the camera follows it";
+  Vec3 spawn = at("SpawnPoints/BaseB")->transform().position();
   EXPECT_NEAR(car->transform().position().x, spawn.x, 0.01);
   EXPECT_NEAR(car->transform().position().z, spawn.z, 0.05);
   EXPECT_TRUE(shown("Spots/Spot_Start")) << "the objective's spot is switched on";
-  EXPECT_EQ(get<Label>("Canvas/InGameUI/ObjectiveBox/Num")->text, "1");
-  EXPECT_EQ(get<Label>("Canvas/InGameUI/ObjectiveBox/TotalNum")->text, "1");
+  EXPECT_EQ(at<Label>("Canvas/InGameUI/ObjectiveBox/Num")->text, "1");
+  EXPECT_EQ(at<Label>("Canvas/InGameUI/ObjectiveBox/TotalNum")->text, "1");
 }
 
 // The first mission is won through the controls alone: throttle, then brake onto the bay.
 TEST_F(Day1, TheFirstMissionIsWonByDrivingOntoTheBay) {
   play();
-  GameObject* spot = find("Spots/Spot_Start");
+  GameObject* spot = at("Spots/Spot_Start");
   Input::setCarControls({1, 0, 0});
   wait(3);
   Input::setCarControls({0, 0, 1});
@@ -139,13 +139,13 @@ TEST_F(Day1, PauseFreezesAndResumeWaitsThreeRealSecondsBehindTheLoadingOverlay) 
   EXPECT_EQ(engine->timeScale(), 0);
   EXPECT_TRUE(shown("Canvas/PausePanel"));
   EXPECT_FALSE(shown("Canvas/InGameUI"));
-  EXPECT_FALSE(get<Canvas>("Controls")->enabled());
+  EXPECT_FALSE(at<Canvas>("Controls")->enabled());
   EXPECT_EQ(adCount("ShowMediumBanner"), 1);
   click("Canvas/PausePanel/ResumeButton");
   EXPECT_EQ(adCount("ShowInterstitialAdWithCustomPriority"), 1);
   EXPECT_EQ(adCount("ShowSmallBanner"), 2);
   EXPECT_TRUE(shown("Canvas/Loading"));
-  EXPECT_NE(UI::whyNotClickable(*get<Button>("Canvas/PausePanel/RestartButton")), "") << "the overlay covers the panel";
+  EXPECT_NE(UI::whyNotClickable(*at<Button>("Canvas/PausePanel/RestartButton")), "") << "the overlay covers the panel";
   wait(2.9);
   EXPECT_TRUE(shown("Canvas/PausePanel"));
   wait(0.2);
@@ -201,7 +201,7 @@ TEST_F(Day1, EveryLevelButtonOfTheMenuOpensAMissionWithAStatementVehiclesAndALim
   EXPECT_EQ(*levels.rbegin(), static_cast<int64_t>(levels.size()) - 1) << "buttons for levels 0 to n - 1";
   load("Day 1");
   ASSERT_EQ(handler().missionCount(), static_cast<int>(levels.size()));
-  const auto& limits = find("GameManager")->getComponent<timeup>()->timeToCompleteLevels;
+  const auto& limits = at("GameManager")->getComponent<timeup>()->timeToCompleteLevels;
   ASSERT_EQ(limits.size(), levels.size());
   std::set<std::string> statements;
   for (size_t m = 0; m < levels.size(); ++m) {

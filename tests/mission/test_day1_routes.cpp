@@ -59,8 +59,8 @@ class Routes : public MissionRun {
       std::printf("  objective %d stuck at (%.1f, %.1f) heading for point %zu\n", objective, p.x, p.z, next);
     }
   }
-  bool succeeded() { return find("Canvas/SuccessPanel")->activeSelf(); }
-  bool failed() { return find("Canvas/FailPanel")->activeSelf(); }
+  bool succeeded() { return at("Canvas/SuccessPanel")->activeSelf(); }
+  bool failed() { return at("Canvas/FailPanel")->activeSelf(); }
 
   /// Plays mission `level` along its legs; the time used, or a negative number when it was lost.
   double play(int level, const std::vector<Leg>& legs) {
@@ -80,7 +80,7 @@ class Routes : public MissionRun {
     engine.reset();
     return won ? used : -used;
   }
-  double GameManager_limit() { return find("GameManager")->getComponent<timeup>()->timeLeft(); }
+  double GameManager_limit() { return at("GameManager")->getComponent<timeup>()->timeLeft(); }
 };
 
 TEST_F(Routes, EachListedMissionIsWonWithinItsLimitByAPlainFollowThePointsDriver) {

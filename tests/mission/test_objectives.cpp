@@ -15,8 +15,7 @@ class Objectives : public MissionRun {
  protected:
   void SetUp() override {
     MissionRun::SetUp();
-    boot(MP_TEST_DIR "/fixtures/mission");
-    load("Empty");
+    bootEmpty();
     GameObject* root = engine->createObject("Mission");
     manager = root->addComponent<GameManager>();
     handler = root->addComponent<ObjectivesHandler>();
@@ -29,8 +28,7 @@ class Objectives : public MissionRun {
     spawn = engine->createObject("Spawn");
     spawn->transform().setPosition({5, 1, 7});
     map = engine->createObject("Map")->addComponent<MiniMap>();
-    frames(2);  // start: the controller publishes itself and freezes time for its statement
-    engine->setTimeScale(1);
+    unfreeze();  // start: the controller publishes itself and freezes time for its statement
   }
   Objective objective(ObjectiveTypes type, int checkpoints = 0) {
     Objective o;
@@ -198,7 +196,7 @@ TEST_F(Objectives, ACheckpointReportsEveryEntryByName) {
     body->teleport({0, 0, 0}, math::identity());
     frames(3);
   }
-  EXPECT_EQ(loggedCount("Check Point Crossed Jeep(Clone)"), 2) << "the same checkpoint counts again";
+  EXPECT_EQ(logCount("Check Point Crossed Jeep(Clone)"), 2) << "the same checkpoint counts again";
   EXPECT_EQ(num->text, "4");
 }
 

@@ -18,8 +18,7 @@ class Parking : public MissionRun {
  protected:
   void SetUp() override {
     MissionRun::SetUp();
-    boot(MP_TEST_DIR "/fixtures/mission");
-    load("Empty");
+    bootEmpty();
     GameObject* root = engine->createObject("Mission");
     root->addComponent<GameManager>();
     handler = root->addComponent<ObjectivesHandler>();
@@ -54,8 +53,7 @@ class Parking : public MissionRun {
       parker->CheckerPoints.push_back(&c->transform());
     }
     place({0, 1, 0});
-    frames(2);
-    engine->setTimeScale(1);
+    unfreeze();
     handler->InitMission(0);
   }
   static void setField(Component* c, const char* name, const Value& v) {

@@ -14,8 +14,7 @@ class Countdown : public MissionRun {
  protected:
   void SetUp() override {
     MissionRun::SetUp();
-    boot(MP_TEST_DIR "/fixtures/mission");
-    load("Empty");
+    bootEmpty();
   }
   /// A countdown with these limits for level `level`, running with the game unfrozen.
   timeup& make(std::vector<int32_t> limits, int level = 0) {
@@ -35,11 +34,6 @@ class Countdown : public MissionRun {
     t->TimeUptext = message;
     t->timeToCompleteLevels = std::move(limits);
     return *t;
-  }
-  /// Past the controller's statement, which freezes the game.
-  void unfreeze() {
-    frames(2);
-    engine->setTimeScale(1);
   }
   GameManager* manager = nullptr;
   GameObject* failPanel = nullptr;
@@ -134,7 +128,7 @@ TEST_F(Countdown, AGateOpensOnceTowardsAYawOfMinus90) {
     frames(2);
   };
   drive("Jeep");
-  EXPECT_EQ(loggedCount("called"), 1);
+  EXPECT_EQ(logCount("called"), 1);
   EXPECT_EQ(gate->getComponent<BoxCollider>(), nullptr) << "the trigger is gone";
   wait(1.1);
   float yaw = math::wrapAngle(gate->transform().eulerAngles().y);
@@ -145,7 +139,7 @@ TEST_F(Countdown, AGateOpensOnceTowardsAYawOfMinus90) {
   EXPECT_GE(steps, 55);
   EXPECT_LE(steps, 62);
   drive("Tank");
-  EXPECT_EQ(loggedCount("called"), 1);
+  EXPECT_EQ(logCount("called"), 1);
 }
 
 }  // namespace
