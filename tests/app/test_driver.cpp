@@ -2,8 +2,8 @@
 // way. It must park the real jeep through the on-screen controls alone, the way the parking
 // detector wants it (every checker point over the spot), or take it through checkpoints.
 #include "app/driver.h"
-#include "app/game_types.h"
 #include "app/scene_map.h"
+#include "common/game_run.h"
 #include "mission/check_point.h"
 #include "mission/objectives_handler.h"
 #include "mission/parker.h"
@@ -26,22 +26,17 @@ namespace {
 
 constexpr int kParkingLayer = 10;
 
-class DriverLevel : public ::testing::Test {
+class DriverLevel : public GameRun {
  protected:
   void SetUp() override {
-    registerGameTypes();
-    Log::setStderr(false);
-    store = ProgressStore::inMemory();
-    EngineSettings s;
-    s.contentDir = MP_CONTENT_DIR;  // the shipped jeep, with its tuning and checker points
-    engine = std::make_unique<Engine>(s, store.get());
+    GameRun::SetUp();
+    startEngine();  // the shipped content: the jeep, with its tuning and checker points
     box("Ground", {0, -0.5f, 0}, {200, 1, 200});
   }
   void TearDown() override {
     driver.reset();
-    engine.reset();
+    GameRun::TearDown();
     Input::setOwner(InputOwner::None);
-    Log::setStderr(true);
   }
 
   GameObject* box(const std::string& name, Vec3 pos, Vec3 size, float yaw = 0) {
@@ -118,8 +113,6 @@ class DriverLevel : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<ProgressStore> store;
-  std::unique_ptr<Engine> engine;
   std::unique_ptr<Driver> driver;
   GameObject* spawn = nullptr;
   ObjectivesHandler* handler = nullptr;

@@ -5,6 +5,7 @@
 // (the engine following the speed and the sounds channel, a thump on a wall and none on braking or
 // a teleport, a chime for each parking and checkpoint done).
 #include "app/game_types.h"
+#include "common/yard.h"
 #include "mission/objectives_handler.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -58,9 +59,7 @@ class WindowPieces : public ::testing::Test {
     EngineSettings s;
     s.contentDir = MP_CONTENT_DIR;
     engine = std::make_unique<Engine>(s, store.get());
-    GameObject* ground = engine->createObject("Ground");
-    ground->transform().setPosition({0, -0.5f, 0});
-    ground->addComponent<BoxCollider>()->size = {200, 1, 200};
+    addGround(*engine, 200);
   }
   void TearDown() override {
     engine.reset();

@@ -6,6 +6,7 @@
 #include "characters/dog_script.h"
 #include "characters/enemy_follow.h"
 #include "characters/horse_controller.h"
+#include "common/yard.h"
 #include "platform/collider.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -32,9 +33,7 @@ class Characters : public ::testing::Test {
     Types::resetStatics();
     Input::reset();
     engine = std::make_unique<Engine>(EngineSettings{}, nullptr);
-    GameObject* ground = engine->createObject("Ground");
-    ground->transform().setPosition({0, -0.5f, 0});
-    ground->addComponent<BoxCollider>()->size = {100, 1, 100};
+    addGround(*engine, 100);
   }
   void TearDown() override {
     engine.reset();

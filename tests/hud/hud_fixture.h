@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace mp::test {
 
@@ -17,10 +18,12 @@ class HudFixture : public ::testing::Test {
     registerGameTypes();
     Log::setStderr(false);
     EngineSettings s;
-    s.contentDir = MP_TEST_DIR "/fixtures/hud";
+    s.contentDir = content();
     engine = std::make_unique<Engine>(s, nullptr);
     ASSERT_TRUE(engine->loadNow("Empty").empty());
   }
+  /// The content the engine starts on: the HUD fixture's, unless a test needs another.
+  virtual std::string content() const { return MP_TEST_DIR "/fixtures/hud"; }
   void TearDown() override {
     engine.reset();
     Log::setStderr(true);

@@ -1,5 +1,5 @@
 // The minimap rig, its icons and the simple followers, on objects built in code.
-#include "app/game_types.h"
+#include "hud/hud_fixture.h"
 #include "hud/mini_map.h"
 #include "hud/mini_map_behavior.h"
 #include "hud/mini_map_item.h"
@@ -11,21 +11,14 @@
 namespace mp::test {
 namespace {
 
-class Minimap : public ::testing::Test {
+class Minimap : public HudFixture {
  protected:
+  /// The mission fixture's content, for its map layers.
+  std::string content() const override { return MP_TEST_DIR "/fixtures/mission"; }
   void SetUp() override {
-    registerGameTypes();
-    Log::setStderr(false);
-    EngineSettings s;
-    s.contentDir = MP_TEST_DIR "/fixtures/mission";
-    engine = std::make_unique<Engine>(s, nullptr);
-    ASSERT_TRUE(engine->loadNow("Empty").empty());
+    ASSERT_NO_FATAL_FAILURE(HudFixture::SetUp());
     icon = engine->createObject("Icon");
     icon->setActive(false);  // stands in for a template
-  }
-  void TearDown() override {
-    engine.reset();
-    Log::setStderr(true);
   }
   MiniMap* rig(Vec3 cameraAt, float size) {
     GameObject* r = engine->createObject("Rig");
@@ -46,16 +39,10 @@ class Minimap : public ::testing::Test {
     i->MapIcon = icon;
     return i;
   }
-  static void expectNear(Vec3 a, Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-3);
-    EXPECT_NEAR(a.y, b.y, 1e-3);
-    EXPECT_NEAR(a.z, b.z, 1e-3);
-  }
   static Vec3 angles(const Transform& t) {
     Vec3 e = t.eulerAngles();
     return {math::repeatAngle(e.x), math::repeatAngle(e.y), math::repeatAngle(e.z)};
   }
-  std::unique_ptr<Engine> engine;
   GameObject* icon = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // The ad manager against the simulated networks: the counting rule, every show path with its
 // fallback, rewards, banners, and its start. Each test runs the fixture scene that holds the
 // manager and reads the "GG >> " lines it wrote.
-#include "app/game_types.h"
+#include "common/game_run.h"
 #include "monetisation/ads_constants.h"
 #include "monetisation/ads_manager.h"
 #include "monetisation/big_banner.h"
@@ -23,32 +23,47 @@
 namespace mp {
 namespace {
 
-class Ads : public ::testing::Test {
+class Ads : public test::GameRun {
  protected:
   void SetUp() override {
-    registerGameTypes();
-    Log::setStderr(false);
-    store_ = ProgressStore::inMemory();
-    EngineSettings s;
-    s.contentDir = MP_TEST_DIR "/fixtures/ads";
-    engine_ = std::make_unique<Engine>(s, store_.get());
+    GameRun::SetUp();
+    startEngine(settings());
   }
   void TearDown() override {
-    engine_.reset();
+    GameRun::TearDown();
     AdSimulation::reset();
-    Log::setStderr(true);
+  }
+  static EngineSettings settings() {
+    EngineSettings s;
+    s.contentDir = MP_TEST_DIR "/fixtures/ads";
+    return s;
   }
   /// Loads the manager's scene with these shares and runs its start.
   AdsManager& start(int first = 1, AdNetwork firstNet = AdNetwork::Admob, int second = 1,
                     AdNetwork secondNet = AdNetwork::Orvel) {
-    EXPECT_TRUE(engine_->loadNow("Ads").empty());
-    AdsManager* m = engine_->findObjectOfType<AdsManager>(true);
+    EXPECT_TRUE(engine->loadNow("Ads").empty());
+    AdsManager* m = engine->findObjectOfType<AdsManager>(true);
     m->adsPriorityManager = {first, firstNet, second, secondNet};
     frames(1);
     return *m;
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->frame();
+  /// A fresh run, for each case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+  /// A fresh run whose networks have (or have not) an ad of `kind` ("interstitial" or "rewarded")
+  /// ready, started with these shares, past Admob's start and with the lines so far read.
+  AdsManager& startReady(const std::string& kind, bool admobLoaded, bool orvelReady, int first, AdNetwork firstNet,
+                         int second, AdNetwork secondNet) {
+    fresh();
+    AdSimulation::set("admob", "init-delay", "0");
+    if (!admobLoaded) AdSimulation::set("admob", kind + "-load", "never");
+    AdSimulation::set("orvel", kind + "-ready", orvelReady ? "true" : "false");
+    AdsManager& m = start(first, firstNet, second, secondNet);
+    seconds(1.1);
+    lines();
+    return m;
   }
   void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
   /// The manager's lines since the last call, without the prefix.
@@ -60,9 +75,6 @@ class Ads : public ::testing::Test {
     return out;
   }
   std::string fullscreen() { return AdNetworks::current().fullscreen(); }
-
-  std::unique_ptr<ProgressStore> store_;
-  std::unique_ptr<Engine> engine_;
 };
 
 using Lines = std::vector<std::string>;
@@ -101,8 +113,7 @@ TEST_F(Ads, TheCountingRuleChargesEachRequestInTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    fresh();
     AdSimulation::set("admob", "init", "never");
     AdSimulation::set("orvel", "init", "never");
     AdsManager& m = start(c.first, static_cast<AdNetwork>(c.firstNet), c.second, static_cast<AdNetwork>(c.secondNet));
@@ -132,13 +143,10 @@ TEST_F(Ads, InterstitialAndRewardedCountersAreIndependentAndSurviveLoads) {
   EXPECT_EQ(AdsConstants::secondiAdCounter, 1);
   EXPECT_EQ(AdsConstants::firstrAdCounter, 1);
   EXPECT_EQ(AdsConstants::secondrAdCounter, 0);
-  ASSERT_TRUE(engine_->loadNow("Other").empty());
+  ASSERT_TRUE(engine->loadNow("Other").empty());
   frames(1);
   EXPECT_EQ(AdsConstants::firstiAdCounter, 2);
-  engine_.reset();
-  EngineSettings s;
-  s.contentDir = MP_TEST_DIR "/fixtures/ads";
-  engine_ = std::make_unique<Engine>(s, store_.get());
+  startEngine(settings());
   EXPECT_EQ(AdsConstants::firstiAdCounter, 0);
   EXPECT_EQ(AdsConstants::secondiAdCounter, 0);
   EXPECT_EQ(AdsConstants::firstrAdCounter, 0);
@@ -182,14 +190,7 @@ TEST_F(Ads, InterstitialPathsTryTheChargedNetworkThenTheOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    AdSimulation::set("admob", "init-delay", "0");
-    if (!c.admobLoaded) AdSimulation::set("admob", "interstitial-load", "never");
-    AdSimulation::set("orvel", "interstitial-ready", c.orvelReady ? "true" : "false");
-    AdsManager& m = start(c.first, c.firstNet, 1, c.secondNet);
-    seconds(1.1);
-    lines();
+    AdsManager& m = startReady("interstitial", c.admobLoaded, c.orvelReady, c.first, c.firstNet, 1, c.secondNet);
     m.ShowInterstitialAdWithCustomPriority();
     EXPECT_EQ(lines(), c.path);
     frames(1);
@@ -224,20 +225,13 @@ TEST_F(Ads, RewardedPathsStoreTheRewardOnlyWhenAVideoShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    AdSimulation::set("admob", "init-delay", "0");
-    if (!c.admobLoaded) AdSimulation::set("admob", "rewarded-load", "never");
-    AdSimulation::set("orvel", "rewarded-ready", c.orvelReady ? "true" : "false");
-    AdsManager& m = start(1, c.net, 0, AdNetwork::Orvel);
-    seconds(1.1);
-    lines();
-    store_->setInt("RewardType", 5);
+    AdsManager& m = startReady("rewarded", c.admobLoaded, c.orvelReady, 1, c.net, 0, AdNetwork::Orvel);
+    store->setInt("RewardType", 5);
     m.ShowRewardedAdWithCustomPriority(RewardType::REVIVE);
     EXPECT_EQ(lines(), c.path);
     frames(1);
     EXPECT_EQ(fullscreen(), c.opens);
-    EXPECT_EQ(store_->getInt("RewardType", -1), std::string(c.opens) == "none" ? 5 : 2);
+    EXPECT_EQ(store->getInt("RewardType", -1), std::string(c.opens) == "none" ? 5 : 2);
   }
 }
 
@@ -256,9 +250,9 @@ TEST_F(Ads, ShowOrvelVideoAdAndTheRewardedPriorityEvent) {
   m.ShowOrvelVideoAd();
   EXPECT_EQ(lines(), (Lines{"OrvelAds:vAd:ShowCall", "OrvelAds:vAd:WillDisplay"}));
   seconds(6);
-  store_->setInt("RewardType", 4);
+  store->setInt("RewardType", 4);
   m.ShowRewardedPriorityEvent();
-  EXPECT_EQ(store_->getInt("RewardType", -1), 0);
+  EXPECT_EQ(store->getInt("RewardType", -1), 0);
 }
 
 TEST_F(Ads, RewardReportsReadTheStatusWhenTheyArrive) {
@@ -274,9 +268,8 @@ TEST_F(Ads, RewardReportsReadTheStatusWhenTheyArrive) {
                         {"minus one", -1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    if (c.stored != -100) store_->setInt("RewardType", c.stored);
+    fresh();
+    if (c.stored != -100) store->setInt("RewardType", c.stored);
     AdsManager& m = start();
     lines();
     m.HandleUserEarnedReward(nullptr, {});
@@ -288,7 +281,7 @@ TEST_F(Ads, RewardReportsReadTheStatusWhenTheyArrive) {
 }
 
 TEST_F(Ads, OrvelFinishedReportsByResultAndPlacement) {
-  store_->setInt("RewardType", 3);
+  store->setInt("RewardType", 3);
   AdSimulation::set("admob", "init", "never");
   AdsManager& m = start(0, AdNetwork::Admob, 1, AdNetwork::Orvel);
   struct Case {
@@ -325,7 +318,7 @@ TEST_F(Ads, OrvelFinishedReportsByResultAndPlacement) {
 // The first report of a run acts even with no show before it (a late report, or one after a
 // restart): it reads the stored status.
 TEST_F(Ads, ALateReportUsesTheStoredStatus) {
-  store_->setInt("RewardType", 1);
+  store->setInt("RewardType", 1);
   AdsManager& m = start();
   lines();
   m.OnOrvelFinish("rewardedVideo", orvel::ShowResult::Finished);
@@ -386,11 +379,11 @@ TEST_F(Ads, TheOrvelBannerWaitsInScaledHalfSecondsAndStandsStillWhilePaused) {
   EXPECT_EQ(waits(), 1);
   seconds(1);
   EXPECT_EQ(waits(), 2);
-  engine_->setTimeScale(0);
+  engine->setTimeScale(0);
   seconds(5);  // the network initialises meanwhile (its clock is unscaled); the routine stands still
   EXPECT_EQ(waits(), 0);
   EXPECT_EQ(AdNetworks::current().banner(false, AdSimKind::Small), "hidden");
-  engine_->setTimeScale(1);
+  engine->setTimeScale(1);
   seconds(0.5);
   EXPECT_EQ(lines(), (Lines{"OrvelAds:Banner:ShowCall"}));
   EXPECT_EQ(AdNetworks::current().banner(false, AdSimKind::Small), "top-centre");
@@ -401,7 +394,7 @@ TEST_F(Ads, BigBannerShowsTheMediumRectangleWhileEnabledAndTheSmallBannerAfter) 
   start();
   seconds(1.1);
   GameObject* panel = nullptr;
-  engine_->forEachObject([&](GameObject& o) {
+  engine->forEachObject([&](GameObject& o) {
     if (o.name() == "Panel") panel = &o;
   });
   ASSERT_NE(panel, nullptr);
@@ -410,7 +403,7 @@ TEST_F(Ads, BigBannerShowsTheMediumRectangleWhileEnabledAndTheSmallBannerAfter) 
   panel->setActive(false);
   EXPECT_EQ(AdNetworks::current().banner(true, AdSimKind::Medium), "hidden");
   EXPECT_EQ(AdNetworks::current().banner(true, AdSimKind::Small), "top");
-  EXPECT_EQ(engine_->records().adCalls, (std::vector<std::string>{"ShowMediumBanner", "ShowSmallBanner"}));
+  EXPECT_EQ(engine->records().adCalls, (std::vector<std::string>{"ShowMediumBanner", "ShowSmallBanner"}));
 }
 
 }  // namespace
