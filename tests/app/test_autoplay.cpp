@@ -1,7 +1,7 @@
 // `motorpool autoplay` as a user runs it: every mission of "Day 1" won from a fresh store, vehicle
 // mode's car levels and its first rider level won, the same table for the same seed, plain answers
 // for what cannot be played.
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 #include "platform/progress_store.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,7 @@ struct Outcome {
 };
 
 Outcome autoplay(const std::string& args) {
-  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "autoplay"};
-  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
-  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  ProcessResult p = runMotorpool(splitArgs("autoplay " + args));
   return {p.status, p.output};
 }
 
@@ -43,15 +41,9 @@ std::string table(const std::string& out) {
   return t;
 }
 
-class Autoplay : public ::testing::Test {
+class Autoplay : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mp_autoplay_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  Autoplay() : ScratchTest("autoplay") {}
 };
 
 TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {

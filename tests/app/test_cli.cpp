@@ -1,7 +1,7 @@
 // The command line as a user meets it: every bad option value or use of a verb is one clear line and
 // exit status 2, never an uncaught exception; content faults are named where they are, whichever
 // verb meets them.
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult motorpool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{MP_MOTORPOOL_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv);
-}
+ProcessResult motorpool(const std::vector<std::string>& args) { return runMotorpool(args); }
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mp_cli_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  CommandLine() : ScratchTest("cli") {}
   /// A copy of the shipped content to break.
   fs::path contentCopy() {
     fs::copy(MP_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
     return dir / "content";
   }
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
-  fs::path dir;
 };
 
 TEST_F(CommandLine, ABadOptionValueOrUseIsOneLineAndExitStatusTwo) {

@@ -3,7 +3,7 @@
 // recorded final state is compared, and a damaged recording is refused with its line.
 #include "app/game_types.h"
 #include "app/recording.h"
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
@@ -29,30 +29,21 @@ struct Outcome {
 };
 
 Outcome replay(const std::string& file, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "replay"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
-  argv.push_back(file);
-  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  std::vector<std::string> args{"replay"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(file);
+  mp::test::ProcessResult p = mp::test::runMotorpool(args);
   return {p.status, p.output};
 }
 
-class ReplayHeadless : public ::testing::Test {
+class ReplayHeadless : public mp::test::ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mp_replay_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
+  ReplayHeadless() : ScratchTest("replay") {}
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
+    std::string path = (dir / name).string();
     std::ofstream(path) << text;
     return path;
   }
-  fs::path dir_;
 };
 
 std::string frames(int n) {
@@ -77,7 +68,7 @@ std::string menuRecording() {
 
 TEST_F(ReplayHeadless, ActionsReachTheGameAndTheRunIsTheSameEveryTime) {
   std::string rec = write("menu.rec", menuRecording());
-  fs::path data = dir_ / "data";
+  fs::path data = dir / "data";
   Outcome a = replay(rec, {"--data-dir", data.string()});
   ASSERT_EQ(a.status, 0) << a.output;
   for (const char* line : {"scene: Menu\n", "frames: 12\n", "entry Cash = 7\n", "entry RecomendedTiltSenstivity = 0\n",
@@ -163,7 +154,7 @@ TEST_F(ReplayHeadless, DamagedRecordingsAreRefusedWithTheirLine) {
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
   }
-  Outcome missing = replay((dir_ / "absent.rec").string());
+  Outcome missing = replay((dir / "absent.rec").string());
   EXPECT_EQ(missing.status, 2) << missing.output;
   EXPECT_NE(missing.output.find("cannot read"), std::string::npos) << missing.output;
 }

@@ -1,7 +1,7 @@
 // The scenario runner end to end: each fault of a file gives its exact line and stops that file;
 // the command line runs the other files, prints the summary last and exits 0, 1 or 2.
 #include "app/game_types.h"
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 #include "app/scenario_fixture_types.h"
 #include "app/scenario_runner.h"
 #include "platform/log.h"
@@ -223,9 +223,7 @@ TEST(ScenarioRunner, VerboseShowsLogLinesEventsAndAdCallsAsTheyHappen) {
 
 /// Runs the motorpool executable; returns its exit status and fills `out` with its stdout lines.
 int motorpool(const std::string& args, std::vector<std::string>& out) {
-  std::vector<std::string> argv{MP_MOTORPOOL_EXE};
-  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
-  mp::test::ProcessResult p = mp::test::runProcess(argv, false);
+  mp::test::ProcessResult p = mp::test::runMotorpool(mp::test::splitArgs(args), false);
   std::istringstream lines(p.output);
   for (std::string line; std::getline(lines, line);) out.push_back(line);
   return p.status;

@@ -2,7 +2,7 @@
 // fixture's scenes checked pixel by pixel, the shipped menu and mission checked against their UI
 // model, and recorded runs (driven with xdotool) replayed headless to the same final state. Every
 // test skips, not fails, where there is no Xvfb, no OpenGL 3.3 or no window in the build.
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 #include "app/game_types.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -60,32 +60,27 @@ const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/window";
 const std::string kUntilShown = "xdotool search --sync --onlyvisible --name 'Motor Pool' >/dev/null; ";
 
 /// A scratch folder per test, gone afterwards.
-class WindowTest : public ::testing::Test {
+class WindowTest : public mp::test::ScratchTest {
  protected:
+  WindowTest() : ScratchTest("window") {}
   void SetUp() override {
 #ifndef MP_HAS_WINDOW
     GTEST_SKIP() << "the window is not in this build";
 #endif
     if (!onPath("xvfb-run") || !onPath("Xvfb")) GTEST_SKIP() << "no Xvfb here (scripts/setup installs it)";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("mp_window_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    ScratchTest::SetUp();
   }
 
   /// Runs a shell script on its own virtual screen; `$MP` in it is the motorpool executable.
   Outcome onScreen(const std::string& script) {
-    std::string file = (dir_ / "run.sh").string();
+    std::string file = (dir / "run.sh").string();
     std::ofstream(file) << "MP=" << shellQuote(kExe) << "\n" << script << "\n";
     // A server number of our own: tests run side by side.
     static int serial = 0;
     int server = 200 + static_cast<int>(getpid() % 400) * 8 + (serial++ % 8);
     // Under the sanitizers, the GL driver's and D-Bus's allocations for the life of the process are
     // no leak of ours; everything else the sanitizers check as usual.
-    std::string env = "SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" + shellQuote(dir_.string()) +
+    std::string env = "SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=" + shellQuote(dir.string()) +
                       " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
     return shell(env + "timeout 120 xvfb-run -n " + std::to_string(server) +
                  " -s '-screen 0 1280x720x24' sh " + shellQuote(file));
@@ -93,13 +88,12 @@ class WindowTest : public ::testing::Test {
 
   /// `motorpool play` with these options; skips the test when no GL window can be had.
   Outcome play(const std::string& options) {
-    Outcome r = onScreen("$MP play --data-dir " + shellQuote((dir_ / "data").string()) + " " + options);
+    Outcome r = onScreen("$MP play --data-dir " + shellQuote((dir / "data").string()) + " " + options);
     // 3: no GL 3.3 window on this display; xvfb-run's own error: the virtual server did not start.
     if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos) skipped_ = true;
     return r;
   }
 
-  fs::path dir_;
   bool skipped_ = false;
 };
 
@@ -151,7 +145,7 @@ Rgb rgb(const Color& c) {
 }
 
 TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
-  std::string png = (dir_ / "field.png").string();
+  std::string png = (dir / "field.png").string();
   Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1 --screenshot-at 0.5 " + shellQuote(png));
   SKIP_IF_NO_GL(r);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -191,7 +185,7 @@ TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
 }
 
 TEST_F(WindowTest, MenuWidgetsAreDrawnAtTheirRects) {
-  std::string png = (dir_ / "menu.png").string();
+  std::string png = (dir / "menu.png").string();
   Outcome r = play("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png));
   SKIP_IF_NO_GL(r);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -294,7 +288,7 @@ void checkAgainstModel(const Shot& s, const std::string& scene) {
 class ShippedScene : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ShippedScene, ShowsItsUiOverTheScene) {
-  std::string png = (dir_ / "shot.png").string();
+  std::string png = (dir / "shot.png").string();
   Outcome r = play("--scene " + shellQuote(GetParam()) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png));
   SKIP_IF_NO_GL(r);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -311,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(MenuAndBothModes, ShippedScene, ::testing::Values("Main
 
 TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press the button with";
-  std::string after = (dir_ / "after.png").string();
+  std::string after = (dir / "after.png").string();
   Outcome r2 = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 2 --screenshot-at 1.8 " +
                     shellQuote(after) + " & p=$!; " + kUntilShown + "sleep 0.6; xdotool mousemove 1160 60 click 1; wait $p");
   SKIP_IF_NO_GL(r2);
@@ -327,7 +321,7 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
 
 TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press F1 with";
-  std::string png = (dir_ / "inspector.png").string();
+  std::string png = (dir / "inspector.png").string();
   Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1.6 --screenshot-at 1.4 " +
                    shellQuote(png) + " & p=$!; " + kUntilShown + "sleep 0.3; xdotool mousemove 900 500 key F1; wait $p");
   SKIP_IF_NO_GL(r);
@@ -351,7 +345,7 @@ class ReplayTest : public WindowTest {
       skipped_ = true;
       return {};
     }
-    std::string rec = (dir_ / "run.rec").string();
+    std::string rec = (dir / "run.rec").string();
     Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + kUntilShown + actions + "; wait $p");
     if (skipped_) return {};
     EXPECT_EQ(r.status, 0) << r.output;
@@ -402,9 +396,9 @@ TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
 TEST_F(ReplayTest, RiderPushedWithKeysReplaysToTheSameState) {
   // Level 10 of vehicle mode: only the joystick shows, so W and D push the stick (and never the car
   // controls); then the pause button.
-  std::string scn = (dir_ / "level.scn").string();
+  std::string scn = (dir / "level.scn").string();
   std::ofstream(scn) << "store set SelectedLevelIndex int 10\n";
-  Outcome set = shell(shellQuote(kExe) + " run --data-dir " + shellQuote((dir_ / "data").string()) + " " + shellQuote(scn));
+  Outcome set = shell(shellQuote(kExe) + " run --data-dir " + shellQuote((dir / "data").string()) + " " + shellQuote(scn));
   ASSERT_EQ(set.status, 0) << set.output;
   std::string rec = recordAndReplay("--scene GamePlay --exit-after 3.2",
                                     "sleep 0.6; xdotool keydown w; sleep 0.8; xdotool keydown d; sleep 0.3; "
@@ -417,7 +411,7 @@ TEST_F(ReplayTest, RiderPushedWithKeysReplaysToTheSameState) {
 // A stop signal to the window game: it finishes the frame, closes the store and exits 0.
 TEST_F(WindowTest, SigtermClosesTheStoreAndExitsZero) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool here";
-  const std::string data = (dir_ / "data").string();
+  const std::string data = (dir / "data").string();
   Outcome r = onScreen("$MP play --data-dir " + shellQuote(data) + " --scene Menu --content " + shellQuote(kFixture) +
                        " & p=$!; " + kUntilShown + "kill -TERM $p; wait $p; echo \"exit=$?\"");
   if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos || r.output.find("exit=3") != std::string::npos)
@@ -436,7 +430,7 @@ class HeardTest : public WindowTest {
   /// `motorpool play` with these options and xdotool `actions`; the RMS of what was heard, one
   /// figure per `window` seconds.
   std::vector<double> hear(const std::string& data, const std::string& options, const std::string& actions = "") {
-    std::string raw = (dir_ / "heard.raw").string();
+    std::string raw = (dir / "heard.raw").string();
     Outcome r = onScreen("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shellQuote(raw) + " $MP play --data-dir " +
                          shellQuote(data) + " --fps 60 " + options + " & p=$!; " + kUntilShown + (actions.empty() ? "" : actions + "; ") + "wait $p");
     if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos) skipped_ = true;
@@ -472,7 +466,7 @@ class HeardTest : public WindowTest {
 };
 
 TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
-  std::vector<double> music = hear((dir_ / "full").string(), "--scene Main --exit-after 1");
+  std::vector<double> music = hear((dir / "full").string(), "--scene Main --exit-after 1");
   if (skipped_) GTEST_SKIP() << "no GL window here";
   size_t from = firstHeard(music);
   ASSERT_LT(from + 5, music.size()) << "no music:" << show(music);
@@ -482,7 +476,7 @@ TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
 
   // Both sliders at 0 as a player left them (and the recommended values off, which would put them
   // back to full).
-  std::string quiet = (dir_ / "quiet").string();
+  std::string quiet = (dir / "quiet").string();
   {
     auto store = ProgressStore::open(quiet);
     store->setFloat("SoundsVolume", 0);
@@ -496,7 +490,7 @@ TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
 TEST_F(HeardTest, TheEngineIsLouderAtSpeedThanAtRest) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to drive with";
   // The mission has no music: start it from its briefing, wait at rest, then full throttle.
-  std::vector<double> rms = hear((dir_ / "data").string(), "--scene 'Day 1' --exit-after 4",
+  std::vector<double> rms = hear((dir / "data").string(), "--scene 'Day 1' --exit-after 4",
                                  "sleep 0.7; xdotool mousemove 640 560 click 1; sleep 1; xdotool keydown w; "
                                  "sleep 2.2; xdotool keyup w");
   if (skipped_) GTEST_SKIP() << "no GL window here";
@@ -515,7 +509,7 @@ TEST_F(HeardTest, TheEngineIsLouderAtSpeedThanAtRest) {
 // stderr.
 TEST_F(WindowTest, WithoutASoundCardOneLineSaysSoAndAlsaKeepsQuiet) {
   if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
-  Outcome r = onScreen("SDL_AUDIODRIVER=alsa $MP play --data-dir " + shellQuote((dir_ / "data").string()) +
+  Outcome r = onScreen("SDL_AUDIODRIVER=alsa $MP play --data-dir " + shellQuote((dir / "data").string()) +
                        " --content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.3");
   if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos)
     GTEST_SKIP() << "no OpenGL 3.3 window on this display: " << r.output;

@@ -1,6 +1,6 @@
 // What the menu and the settings panel store survives the run: read back by the next run from the
 // same data dir, also when the process is killed right after the write.
-#include "common/run_process.h"
+#include "common/scratch_test.h"
 #include "shell/main_menu_handler.h"
 #include "shell/wallet.h"
 #include "shell_fixture.h"
@@ -88,9 +88,7 @@ std::string writeFile(const std::string& dir, const std::string& name, const std
 
 /// Runs `motorpool run` with the arguments; returns its exit status and output.
 int runProgram(const std::string& args, std::string& output) {
-  std::vector<std::string> argv{MP_MOTORPOOL_EXE, "run"};
-  for (auto& a : mp::test::splitArgs(args)) argv.push_back(a);
-  mp::test::ProcessResult p = mp::test::runProcess(argv);
+  mp::test::ProcessResult p = mp::test::runMotorpool(mp::test::splitArgs("run " + args));
   output += p.output;
   return p.status;
 }
