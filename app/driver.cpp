@@ -82,18 +82,68 @@ Collider* spotOf(const Objective& o) {
   return nullptr;
 }
 
+/// What the driver looks for in a level, gathered once a scene load (and again whenever objects
+/// come or go) rather than searched for in the whole tree every frame. Each list is in hierarchy
+/// order and holds inactive objects too: whether one is on is read where it is used.
+class LevelIndex : public Service {
+ public:
+  void sceneLoaded(Scene&) override { stale_ = true; }
+  /// The lists for the world as it is now.
+  static const LevelIndex& get() {
+    Engine& e = Engine::current();
+    LevelIndex& index = e.service<LevelIndex>();
+    if (index.stale_ || index.objects_ != e.liveObjectCount()) index.gather(e);
+    return index;
+  }
+
+  std::vector<Ref<Collider>> gateBodies;       ///< the colliders below each gate
+  std::vector<Ref<Component>> bodyTargets;     ///< the parking targets of bodies on the joystick
+  std::vector<Ref<GameObject>> parkPoints;     ///< the objects tagged "ParkPoint"
+  std::vector<Ref<Collider>> hazardVolumes;    ///< the colliders of the hazards soldiers must keep out of
+  std::vector<Ref<Component>> soldiers;        ///< the chasing soldiers
+
+ private:
+  void gather(Engine& e) {
+    stale_ = false;
+    objects_ = e.liveObjectCount();
+    gateBodies.clear(), bodyTargets.clear(), parkPoints.clear(), hazardVolumes.clear(), soldiers.clear();
+    const TypeInfo* gate = Types::of<GateOpening>();
+    const TypeInfo* target = Types::of<ParkingPointCollider1>();
+    const TypeInfo* hazard = Types::of<collisiondetection>();
+    const TypeInfo* soldier = Types::of<EnemyFollow>();
+    e.forEachObject([&](GameObject& g) {
+      if (g.tag() == "ParkPoint") parkPoints.emplace_back(&g);
+      for (auto& c : g.components()) {
+        const TypeInfo& t = c->type();
+        if (t.isA(gate)) {
+          for (Collider* k : g.getComponentsInChildren<Collider>(true)) gateBodies.emplace_back(k);
+        } else if (t.isA(target)) {
+          bodyTargets.emplace_back(c.get());
+        } else if (t.isA(hazard)) {
+          for (Collider* k : g.getComponents<Collider>()) hazardVolumes.emplace_back(k);
+        } else if (t.isA(soldier)) {
+          soldiers.emplace_back(c.get());
+        }
+      }
+    });
+  }
+
+  bool stale_ = true;
+  size_t objects_ = 0;
+};
+
 /// The hazard volumes that are on: a soldier inside one fails the level.
 std::vector<Box2> hazards() {
   std::vector<Box2> out;
-  for (Component* h : Engine::current().findObjectsOfType(*Types::of<collisiondetection>()))
-    for (Collider* c : h->gameObject().getComponents<Collider>())
-      if (c->trigger && c->inWorld()) out.push_back(SceneMap::outline(*c).box);
+  for (const Ref<Collider>& c : LevelIndex::get().hazardVolumes)
+    if (c && c->trigger && c->inWorld()) out.push_back(SceneMap::outline(*c).box);
   return out;
 }
 
 std::vector<Vec2d> chasers() {
   std::vector<Vec2d> out;
-  for (Component* c : Engine::current().findObjectsOfType(*Types::of<EnemyFollow>())) {
+  for (const Ref<Component>& c : LevelIndex::get().soldiers) {
+    if (!c || !c->gameObject().activeInHierarchy()) continue;
     Vec3 p = c->transform().position();
     out.emplace_back(p.x, p.z);
   }
@@ -242,8 +292,9 @@ void Driver::vehicleFrame() {
   UiManager* ui = UiManager::instance.get();
   if (!ui || !ui->hasResult()) {
     // A body on the joystick whose parking target is on: the rider and animal levels.
-    for (Component* c : Engine::current().findObjectsOfType(*Types::of<ParkingPointCollider1>())) {
-      if (!c->isActiveAndEnabled()) continue;
+    for (const Ref<Component>& ref : LevelIndex::get().bodyTargets) {
+      Component* c = ref.get();
+      if (!c || !c->isActiveAndEnabled()) continue;
       BodyController* body = nullptr;
       for (Transform* t = &c->transform(); t && !body; t = t->parent())
         for (auto& k : t->gameObject().components())
@@ -299,8 +350,9 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
   // The spot its end position switched on: the nearest "ParkPoint" whose collider is in the world.
   Collider* best = nullptr;
   float bestDistance = 0;
-  for (GameObject* g : Engine::current().findAllWithTag("ParkPoint")) {
-    if (!g->activeInHierarchy()) continue;
+  for (const Ref<GameObject>& ref : LevelIndex::get().parkPoints) {
+    GameObject* g = ref.get();
+    if (!g || !g->activeInHierarchy()) continue;
     for (Collider* c : g->getComponents<Collider>()) {
       if (!c->inWorld()) continue;
       float d = glm::length(c->worldCenter() - at);
@@ -656,13 +708,11 @@ double Driver::gateSlowdown() const {
   if (!car) return 1e9;
   Pose2 p = poseOf(*car);
   double limit = 1e9;
-  for (Component* g : Engine::current().findObjectsOfType(*Types::of<GateOpening>())) {
-    for (Collider* c : g->gameObject().getComponentsInChildren<Collider>()) {
-      if (c->trigger || !c->inWorld()) continue;
-      Vec3 w = c->worldCenter();
-      Vec2d d = Vec2d(w.x, w.z) - p.pos;
-      if (glm::length(d) < 14 && glm::dot(d, headingDir(p.heading)) > 0) limit = 3.0;
-    }
+  for (const Ref<Collider>& c : LevelIndex::get().gateBodies) {
+    if (!c || c->trigger || !c->inWorld()) continue;
+    Vec3 w = c->worldCenter();
+    Vec2d d = Vec2d(w.x, w.z) - p.pos;
+    if (glm::length(d) < 14 && glm::dot(d, headingDir(p.heading)) > 0) limit = 3.0;
   }
   return limit;
 }

@@ -5,7 +5,8 @@
 // its gauge looks down from). It plans a route round what blocks the way and drives the active
 // player vehicle there with the on-screen car controls alone, then holds it still until the gauge
 // is full; it can also press the start button of the mission statement. It writes no field and
-// moves no object.
+// moves no object. What it looks for in a level (gates, spots, hazards, soldiers) it gathers once a
+// scene load and holds by handle; it plans a route only when the one it drives has gone stale.
 #pragma once
 
 #include "app/route_planner.h"
