@@ -24,11 +24,12 @@ test: build
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
-# The engine's own benchmarks, then the side-by-side table against the peer engine.
+# The engine's own benchmarks, then the table of every goal beside its floor and the peer engine
+# (which reads the window's rows from the first run's JSON).
 bench: build
 	@scripts/setup bench
-	@$(BUILD)/bench/mp_bench --benchmark_filter=-Peer/
-	@bench/peer/run --build $(BUILD)
+	@$(BUILD)/bench/mp_bench --benchmark_filter=-Peer/ --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	@bench/peer/run --build $(BUILD) --engine-json $(BUILD)/bench.json
 
 # The long forms of the reliability tests, the whole suite under the sanitizers and the fuzz targets
 # (scripts/reliability says what each runs).

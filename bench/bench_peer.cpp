@@ -4,11 +4,14 @@
 //   Peer/Counting/N, Peer/Moving/N   ns per object-step (one component per object)
 //   Peer/RaysEngine, Peer/RaysBullet ns per ray (Physics::raycast from a physics step; raw rayTest)
 //   Peer/Vehicles                    microseconds per frame of one physics step
-//   Peer/Load/N                      milliseconds per scene load
+//   Peer/Load/N                      milliseconds per scene load (over the loaded copy: a reload)
+//   Peer/LoadParse/N                 milliseconds to read and parse that scene's file, then free it
 // The geometry matches bench/peer/main.gd; change both together.
 #include "bench/bench_util.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
+#include "platform/content_json.h"
+#include "platform/files.h"
 #include "platform/physics.h"
 #include "platform/rigid_body.h"
 
@@ -211,7 +214,22 @@ void load(benchmark::State& state) {
   });
   state.counters["value"] = total * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(load)->Name("Peer/Load")->Arg(2000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(load)->Name("Peer/Load")->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+/// The floor under a load: the scene's file read and parsed, then freed, with no object made.
+void loadParse(benchmark::State& state) {
+  const std::string file = writeBigScene(static_cast<int>(state.range(0)), "BenchPlaced") + "/scenes/big.json";
+  auto once = [&] {
+    std::string text, error;
+    content_json::Document doc;
+    if (Files::read(file, text, error) != Files::Status::Ok || !doc.parse(std::move(text), error))
+      state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(doc.root().size());
+  };
+  for (int i = 0; i < 2; ++i) once();
+  state.counters["value"] = timeEach(state, once) * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(loadParse)->Name("Peer/LoadParse")->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mp::bench

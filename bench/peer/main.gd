@@ -1,9 +1,11 @@
 # Runs one workload of the side-by-side bench and prints one machine-readable line:
 #   PEER <workload> <n> <value>
-# Units: ns per object-step (counting, moving), ns per ray (rays), microseconds per frame (vehicles),
-# milliseconds per load (load). Each workload is timed inside the process, over --frames frames
-# after --warmup frames, so the process start and the first frames' allocations stay out of it.
-# The geometry matches bench/bench_peer.cpp; change both together.
+# Units: ns per object-step (counting, moving), ns per ray (rays, field_rays), microseconds per frame
+# (vehicles), microseconds per physics step (static), milliseconds per load (load). Each workload
+# is timed inside the process, over --frames frames after --warmup frames, so the process start and
+# the first frames' allocations stay out of it. Run at 50 frames and 50 physics steps a second, one
+# step of 0.02 s per frame, as Motor Pool steps. The geometry matches bench/bench_peer.cpp (and the
+# static field bench/bench_physics.cpp); change them together.
 extends Node
 
 var workload = "empty"
@@ -17,6 +19,10 @@ var accumulated = 0
 var space_state = null
 var loaded = null
 var scene_path = "user://big_scene.tscn"
+var ray_from = []
+var field_half = Vector2()
+var phase = 0
+var baseline = 0.0
 
 func _ready():
 	for arg in OS.get_cmdline_args():
@@ -35,6 +41,11 @@ func _ready():
 		"counting": _add_scripted(preload("res://counter.gd"))
 		"moving": _add_scripted(preload("res://mover.gd"))
 		"rays": _build_ray_field()
+		"field_rays":
+			_static_field_ground()
+			_static_field_crates()
+			_field_ray_origins()
+		"static": _static_field_ground()
 		"vehicles": _build_vehicles()
 		"load": _write_big_scene()
 		"empty": pass
@@ -60,6 +71,29 @@ func _build_ray_field():
 	_static_box(Vector3(500, 0.5, 500), Vector3(0, -0.5, 0))
 	for i in range(200):
 		_static_box(Vector3(1, 1, 1), Vector3((i % 20) * 5 - 47.5, 1, (i / 20) * 5 - 22.5))
+	for j in range(1000):
+		ray_from.append(Vector3((j % 40) * 2.5 - 48.75, 20, (j / 40) * 2.0 - 24.5))
+
+# The static field: n boxes of 2 x 2 x 2 on a grid of 5 m, twice as long as wide, over a ground slab.
+func _static_field_cols():
+	return max(1, int(round(sqrt(2.0 * n))))
+
+func _static_field_ground():
+	var cols = _static_field_cols()
+	var rows = (n + cols - 1) / cols
+	field_half = Vector2(cols * 2.5, rows * 2.5)
+	_static_box(Vector3(field_half.x + 10, 0.5, field_half.y + 10), Vector3(0, -0.5, 0))
+
+func _static_field_crates():
+	var cols = _static_field_cols()
+	for i in range(n):
+		_static_box(Vector3(1, 1, 1), Vector3((i % cols) * 5 - field_half.x + 2.5, 1, (i / cols) * 5 - field_half.y + 2.5))
+
+# A 40 x 25 grid of rays over the whole field, straight down from 20 m.
+func _field_ray_origins():
+	for j in range(1000):
+		ray_from.append(Vector3(((j % 40) + 0.5) / 40.0 * 2 * field_half.x - field_half.x, 20,
+			((j / 40) + 0.5) / 25.0 * 2 * field_half.y - field_half.y))
 
 # 100 four-wheeled raycast vehicles on a 10 x 10 grid, rolling forward at 8 m/s with nobody at the
 # wheel (Motor Pool hands the controls to one player car only), kept awake as Motor Pool keeps its
@@ -125,18 +159,17 @@ func _load_once():
 
 var hits = 0
 
+# The origins are worked out beforehand, so that only the rays are timed, not the script's sums.
 func _cast_rays():
 	hits = 0
-	for j in range(1000):
-		var x = (j % 40) * 2.5 - 48.75
-		var z = (j / 40) * 2.0 - 24.5
-		if not space_state.intersect_ray(Vector3(x, 20, z), Vector3(x, -10, z)).empty():
+	for from in ray_from:
+		if not space_state.intersect_ray(from, from - Vector3(0, 30, 0)).empty():
 			hits += 1
 
 # A line the driver does not time, to show that both engines did the same work.
 func _sanity():
 	match workload:
-		"rays": return "hits per frame %d" % hits
+		"rays", "field_rays": return "hits per frame %d" % hits
 		"vehicles":
 			var speed = 0.0
 			var wheels = 0
@@ -150,7 +183,7 @@ func _sanity():
 	return ""
 
 func _physics_process(_delta):
-	if workload == "rays":
+	if workload == "rays" or workload == "field_rays":
 		if space_state == null:
 			space_state = get_viewport().world.direct_space_state
 		var t = OS.get_ticks_usec()
@@ -161,6 +194,9 @@ func _physics_process(_delta):
 func _process(_delta):
 	if workload == "empty":
 		get_tree().quit()
+		return
+	if workload == "static":
+		_static_frames()
 		return
 	if workload == "load":
 		var t = OS.get_ticks_usec()
@@ -174,10 +210,29 @@ func _process(_delta):
 		var value = 0.0
 		match workload:
 			"counting", "moving": value = whole * 1000.0 / (frames * n)
-			"rays": value = accumulated * 1000.0 / (frames * 1000.0)
+			"rays", "field_rays": value = accumulated * 1000.0 / (frames * 1000.0)
 			"vehicles": value = whole / float(frames)
 			"load": value = accumulated / 1000.0 / (frames + 1)
 		print("PEER %s %d %f" % [workload, n, value])
 		print("PEER_CHECK %s %s" % [workload, _sanity()])
 		get_tree().quit()
+	frame += 1
+
+# A physics step over the static field, which a frame cannot time alone: the frames of the ground
+# alone are timed first, then the crates are added and the same frames timed again; the figure is
+# what the crates add to a frame of one step, so the frame's own cost stays out of it.
+func _static_frames():
+	if frame == warmup:
+		t0 = OS.get_ticks_usec()
+	elif frame == warmup + frames:
+		var per_frame = (OS.get_ticks_usec() - t0) / float(frames)
+		if phase == 0:
+			baseline = per_frame
+			_static_field_crates()
+			phase = 1
+			frame = -1
+		else:
+			print("PEER %s %d %f" % [workload, n, per_frame - baseline])
+			print("PEER_CHECK %s ground alone %.1f us a frame" % [workload, baseline])
+			get_tree().quit()
 	frame += 1
