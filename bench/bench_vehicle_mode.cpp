@@ -27,6 +27,18 @@ void GamePlayLoad(benchmark::State& state) {
 }
 BENCHMARK(GamePlayLoad)->Unit(benchmark::kMillisecond);
 
+// The load as a player waits for it: the scene loaded and its first frame, in which the starts run
+// and the navigation mesh is baked (or found baked before from the same geometry).
+void GamePlayLoadAndFirstFrame(benchmark::State& state) {
+  VehicleModeRun run(10);
+  for (auto _ : state) {
+    auto errors = run.engine.loadNow("GamePlay");
+    if (!errors.empty()) state.SkipWithError(errors.front().c_str());
+    run.engine.frame();
+  }
+}
+BENCHMARK(GamePlayLoadAndFirstFrame)->Unit(benchmark::kMillisecond);
+
 // Level 8 after its intro: the truck back and forth in its yard, the gauge's ray, the countdown,
 // the chase camera and the minimap camera.
 void GamePlayFrameDriving(benchmark::State& state) {
