@@ -20,15 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-Outcome autoplay(const std::string& args) {
-  ProcessResult p = runMotorpool(splitArgs("autoplay " + args));
-  return {p.status, p.output};
-}
+ProcessResult autoplay(const std::string& args) { return runMotorpool(splitArgs("autoplay " + args)); }
 
 /// The closing table without the real-seconds column, the one thing that may differ between runs.
 std::string table(const std::string& out) {
@@ -47,9 +39,9 @@ class Autoplay : public ScratchTest {
 };
 
 TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
-  Outcome r = autoplay("--data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
-  ASSERT_EQ(r.status, 0) << r.out;
-  std::string t = table(r.out);
+  ProcessResult r = autoplay("--data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string t = table(r.output);
   std::istringstream rows(t);
   std::string row;
   int levels = 0;
@@ -60,19 +52,19 @@ TEST_F(Autoplay, WinsEveryMissionFromAFreshStoreAndUnlocksThemAll) {
     EXPECT_EQ(row.rfind(std::to_string(levels) + " ", 0), 0u) << row;
     EXPECT_TRUE(fs::exists(dir / "maps" / ("mission_level_" + std::to_string(levels) + ".svg"))) << levels;
   }
-  EXPECT_EQ(levels, 20) << "one mission per level button\n" << r.out;
+  EXPECT_EQ(levels, 20) << "one mission per level button\n" << r.output;
   auto store = ProgressStore::open((dir / "data").string());
   EXPECT_EQ(store->getInt("UnlockedLevels", 0), levels);
-  EXPECT_NE(r.out.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);
+  EXPECT_NE(r.output.find("store: UnlockedLevels = " + std::to_string(levels)), std::string::npos);
 }
 
 // Vehicle mode's twenty levels through the menu from a fresh store: the cars with their
 // hand-overs, the trucks, and the riders on the joystick, who lead the soldiers away from the spot
 // before they make for it.
 TEST_F(Autoplay, WinsEveryVehicleModeLevelFromAFreshStore) {
-  Outcome r = autoplay("--mode vehicle --data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
-  ASSERT_EQ(r.status, 0) << r.out;
-  std::istringstream rows(table(r.out));
+  ProcessResult r = autoplay("--mode vehicle --data-dir " + (dir / "data").string() + " --maps " + (dir / "maps").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::istringstream rows(table(r.output));
   std::string row;
   int levels = 0;
   while (std::getline(rows, row)) {
@@ -81,17 +73,17 @@ TEST_F(Autoplay, WinsEveryVehicleModeLevelFromAFreshStore) {
     EXPECT_NE(row.find(" won "), std::string::npos) << row;
     EXPECT_TRUE(fs::exists(dir / "maps" / ("vehicle_level_" + std::to_string(levels) + ".svg"))) << levels;
   }
-  EXPECT_EQ(levels, 20) << r.out;
+  EXPECT_EQ(levels, 20) << r.output;
   auto store = ProgressStore::open((dir / "data").string());
   EXPECT_EQ(store->getInt("UnlockedLevels1", 0), 20);
 }
 
 TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
-  Outcome a = autoplay("--levels 1-3 --seed 7"), b = autoplay("--levels 1-3 --seed 7");
-  ASSERT_EQ(a.status, 0) << a.out;
-  ASSERT_EQ(b.status, 0) << b.out;
-  EXPECT_FALSE(table(a.out).empty());
-  EXPECT_EQ(table(a.out), table(b.out));
+  ProcessResult a = autoplay("--levels 1-3 --seed 7"), b = autoplay("--levels 1-3 --seed 7");
+  ASSERT_EQ(a.status, 0) << a.output;
+  ASSERT_EQ(b.status, 0) << b.output;
+  EXPECT_FALSE(table(a.output).empty());
+  EXPECT_EQ(table(a.output), table(b.output));
 }
 
 TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
@@ -110,9 +102,9 @@ TEST_F(Autoplay, SaysPlainlyWhatItCannotPlay) {
       {"--levels 1-1 --mode all", 0, "vehicle mode\nlevel"},
   };
   for (const Case& c : cases) {
-    Outcome r = autoplay(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    ProcessResult r = autoplay(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
 }
 
@@ -130,11 +122,11 @@ TEST_F(Autoplay, ALevelPlayedAndLostExitsOneAndTheRestAreNotPlayed) {
   ASSERT_TRUE(std::regex_search(text, firstLimit)) << "the first mission's limit moved in the scene file";
   text = std::regex_replace(text, firstLimit, "$011,", std::regex_constants::format_first_only);
   std::ofstream(scene) << text;
-  Outcome r = autoplay("--content " + (dir / "content").string() + " --levels 1-2");
-  EXPECT_EQ(r.status, 1) << r.out;
-  std::string t = table(r.out);
+  ProcessResult r = autoplay("--content " + (dir / "content").string() + " --levels 1-2");
+  EXPECT_EQ(r.status, 1) << r.output;
+  std::string t = table(r.output);
   EXPECT_EQ(t.rfind("1      failed", 0), 0u) << t;
-  EXPECT_NE(r.out.find("2      not played"), std::string::npos) << r.out;
+  EXPECT_NE(r.output.find("2      not played"), std::string::npos) << r.output;
 }
 
 }  // namespace

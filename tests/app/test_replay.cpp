@@ -23,17 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
+using Outcome = mp::test::ProcessResult;
 
 Outcome replay(const std::string& file, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args{"replay"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(file);
-  mp::test::ProcessResult p = mp::test::runMotorpool(args);
-  return {p.status, p.output};
+  return mp::test::runMotorpool(args);
 }
 
 class ReplayHeadless : public mp::test::ScratchTest {

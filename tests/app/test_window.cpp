@@ -34,17 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
+using Outcome = mp::test::ProcessResult;
 
 // An X session is scripted: start the virtual server, the game, then xdotool at set moments. The
 // script is this test's own text, run by sh as a program with its arguments, never from input.
-Outcome shell(const std::string& command) {
-  mp::test::ProcessResult p = mp::test::runProcess({"sh", "-c", command});
-  return {p.status, p.output};
-}
+Outcome shell(const std::string& command) { return mp::test::runProcess({"sh", "-c", command}); }
 
 bool onPath(const char* tool) { return mp::test::onPath(tool); }
 
