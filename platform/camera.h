@@ -42,8 +42,9 @@ class Renderer : public Component {
  public:
   enum class Shape : int { Box = 0, Cylinder = 1, Sphere = 2, Capsule = 3, Plane = 4, Sprite = 5 };
   Shape shape = Shape::Box;
-  /// One colour per material slot. Slot 0 is the colour the primitive is drawn in (`color`). Each
-  /// renderer holds its own list: a copy of a template changes apart from every other copy.
+  /// One colour per material slot. Slot 0 is the primitive's own colour (`color`); the window draws
+  /// slot k of n as the k-th of n equal bands of the primitive from the bottom up. Each renderer
+  /// holds its own list: a copy of a template changes apart from every other copy.
   std::vector<Color> materials{Color{}};
   /// Slot 0's colour (white when the renderer has no slot).
   Color color() const { return materials.empty() ? Color{} : materials.front(); }

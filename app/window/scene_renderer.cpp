@@ -28,10 +28,16 @@ uniform mat4 uModel;
 uniform mat3 uNormal;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec2 uBand;
+uniform int uBandAxis;
 out vec3 vNormal;
 out vec4 vLight;
 out vec3 vWorld;
 void main() {
+  // A material slot's band of the mesh: the clip planes cut away the rest.
+  float along = uBandAxis == 2 ? aPos.z : aPos.y;
+  gl_ClipDistance[0] = along - uBand.x;
+  gl_ClipDistance[1] = uBand.y - along;
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = uNormal * aNormal;
@@ -259,6 +265,8 @@ SceneRenderer::SceneRenderer() {
   uFogColor_ = glGetUniformLocation(program_, "uFogColor");
   uFogDensity_ = glGetUniformLocation(program_, "uFogDensity");
   uPattern_ = glGetUniformLocation(program_, "uPattern");
+  uBand_ = glGetUniformLocation(program_, "uBand");
+  uBandAxis_ = glGetUniformLocation(program_, "uBandAxis");
   skyProgram_ = link(kSkyVertex, kSkyFragment);
   uSkyInv_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
   uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
@@ -412,8 +420,17 @@ void SceneRenderer::collect() {
       bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
       if (flat) size.y = 1;
       model = glm::scale(model, size);
-      push(model, r->color(), shape, r->shape == Renderer::Shape::Sprite, r->castShadows && !flat, g.layer(),
-           r->shape == Renderer::Shape::Sprite ? 0 : surfaceOf(g.name(), size));
+      int pattern = r->shape == Renderer::Shape::Sprite ? 0 : surfaceOf(g.name(), size);
+      // Every material slot is drawn, each in its band; the first casts the whole shadow.
+      std::vector<Band> bands = bandsOf(r->materials);
+      for (size_t k = 0; k < bands.size(); ++k) {
+        size_t at = items_.size();
+        push(model, bands[k].color, shape, r->shape == Renderer::Shape::Sprite, k == 0 && r->castShadows && !flat,
+             g.layer(), pattern);
+        if (items_.size() == at) break;  // squashed flat: nothing of it is drawn
+        items_.back().bandLo = bands[k].lo, items_.back().bandHi = bands[k].hi;
+        items_.back().bandAxis = flat ? 2 : 1;
+      }
     }
   });
 }
@@ -434,6 +451,8 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   auto visible = [&](const Item& it) {
     return it.layer < 0 || it.layer > 31 || ((static_cast<uint32_t>(cullingMask) >> it.layer) & 1u);
   };
+  // The depth program writes no clip distances: only the colour passes cut bands.
+  if (!depthOnly) glEnable(GL_CLIP_DISTANCE0), glEnable(GL_CLIP_DISTANCE1);
   // Opaque geometry, then the painted markings over it (offset towards the camera so the paint
   // never fights the ground), then anything translucent.
   for (int pass = 0; pass < 3; ++pass) {
@@ -463,6 +482,8 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
         glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
         glUniform1i(uSprite_, it.sprite ? 1 : 0);
         glUniform1i(uPattern_, it.pattern);
+        glUniform2f(uBand_, it.bandLo, it.bandHi);
+        glUniform1i(uBandAxis_, it.bandAxis);
       }
       const Mesh& m = meshes_[static_cast<size_t>(it.mesh)];
       glBindVertexArray(m.vao);
@@ -472,6 +493,8 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_BLEND);
+  glDisable(GL_CLIP_DISTANCE0);
+  glDisable(GL_CLIP_DISTANCE1);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 }
@@ -637,6 +660,18 @@ void SceneRenderer::drawShowrooms(float resolutionScale, int msaa, bool shadows)
   for (auto it = showroomTargets_.begin(); it != showroomTargets_.end();)
     if (shown.count(it->first)) ++it;
     else freeTarget(it->second), it = showroomTargets_.erase(it);
+}
+
+std::vector<SceneRenderer::Band> SceneRenderer::bandsOf(const std::vector<Color>& materials) {
+  if (materials.empty()) return {{Color{}, -1, 1}};
+  size_t n = std::min(materials.size(), kMaxBands);
+  std::vector<Band> out;
+  for (size_t k = 0; k < n; ++k) {
+    float lo = k == 0 ? -1.0f : -0.5f + static_cast<float>(k) / static_cast<float>(n);
+    float hi = k + 1 == n ? 1.0f : -0.5f + static_cast<float>(k + 1) / static_cast<float>(n);
+    out.push_back({materials[k], lo, hi});
+  }
+  return out;
 }
 
 unsigned SceneRenderer::showroomTexture(const GameObject& entry) const {

@@ -34,6 +34,17 @@ class SceneRenderer {
   /// screen, in place of the scene's own camera (while there is a player vehicle).
   void setTopDown(bool on) { topDown_ = on; }
   bool topDown() const { return topDown_; }
+  /// One material slot's share of a primitive: slot k of n is the k-th of n equal bands from the
+  /// bottom up (from the near edge to the far one on a flat primitive), in the unit mesh's
+  /// coordinates (-0.5 .. 0.5); the outer bands reach past the mesh so nothing is cut at its ends.
+  struct Band {
+    Color color;
+    float lo, hi;
+  };
+  /// The bands a renderer is drawn in: one a slot (one in white for a renderer with none), at most
+  /// kMaxBands (later slots go undrawn).
+  static std::vector<Band> bandsOf(const std::vector<Color>& materials);
+  static constexpr size_t kMaxBands = 16;
   /// Objects drawn in the last screen pass (for the inspector and the benchmark).
   size_t lastDrawn() const { return lastDrawn_; }
 
@@ -56,6 +67,9 @@ class SceneRenderer {
     bool castShadows;
     int layer;
     int pattern;  ///< ground texture: 0 none, 1 grass, 2 asphalt, 3 gravel
+    /// The slab of the unit mesh this item draws, along its y (z for flat ones): a material slot's band.
+    float bandLo = -1, bandHi = 1;
+    int bandAxis = 1;
   };
 
   void collect();
@@ -82,7 +96,7 @@ class SceneRenderer {
   unsigned program_ = 0, depthProgram_ = 0;
   int uModel_ = -1, uNormal_ = -1, uViewProj_ = -1, uColor_ = -1, uLightDir_ = -1, uLightViewProj_ = -1, uShadows_ = -1,
       uShadowMap_ = -1, uSprite_ = -1, uDepthModel_ = -1, uDepthViewProj_ = -1, uEye_ = -1, uFogColor_ = -1,
-      uFogDensity_ = -1, uPattern_ = -1, uSkyInv_ = -1, uSkyHorizon_ = -1, uSkyZenith_ = -1;
+      uFogDensity_ = -1, uPattern_ = -1, uBand_ = -1, uBandAxis_ = -1, uSkyInv_ = -1, uSkyHorizon_ = -1, uSkyZenith_ = -1;
   unsigned skyProgram_ = 0, skyVao_ = 0;
   std::vector<Mesh> meshes_;
   std::vector<Item> items_;

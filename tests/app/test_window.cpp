@@ -155,6 +155,7 @@ TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
   };
   auto red = [](Rgb p) { return p.r > 110 && p.g < 60 && p.b < 60; };
   auto green = [](Rgb p) { return p.g > 120 && p.r < 80 && p.b < 80; };
+  auto grey = [](Rgb p) { return p.r > 70 && std::abs(p.r - p.g) < 20 && std::abs(p.g - p.b) < 20; };
   const Probe probes[] = {
       // The sky is the background's blue, hazed towards the horizon.
       {"sky: the camera's background", 640, 130 - 100, [](Rgb p) { return p.b > 200 && p.b > p.r + 60 && p.b > p.g + 50; }},
@@ -162,6 +163,10 @@ TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
       {"red box in front of the camera", 640, 300, red},
       {"lit ground", 200, 500, green},
       {"yellow marking on the ground", 850, 400, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b < 80; }},
+      // The post's three material slots, in bands from the bottom up: light, red, light.
+      {"post, slot 0 at the bottom", 464, 274, grey},
+      {"post, slot 1 in the middle", 464, 237, red},
+      {"post, slot 2 on top", 464, 200, grey},
       {"gauge, filled half", 460, 680, [](Rgb p) { return near(p, {255, 128, 0}, 12); }},
       {"gauge, empty half: the ground shows", 820, 680, green},
       {"minimap: the box seen from above", 1160, 600, [](Rgb p) { return p.r > 150 && p.g < 80 && p.b < 80; }},

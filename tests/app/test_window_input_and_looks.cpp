@@ -30,6 +30,7 @@
 #include "app/window/gamepad.h"
 #include "app/window/loading_overlays.h"
 #include "app/window/menu_keys.h"
+#include "app/window/scene_renderer.h"
 #include "app/window/showroom.h"
 #include "app/window/vehicle_look.h"
 
@@ -454,6 +455,33 @@ TEST_F(WindowPieces, EachShippedCharacterIsDrawnPartByPartAndFollowsItsLegs) {
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(CharacterLook::isCharacter(*g)) << vehicle;
   }
+}
+
+TEST(MaterialBands, EachSlotIsABandOfItsPrimitiveFromTheBottomUp) {
+  const Color a{1, 0, 0, 1}, b{0, 1, 0, 1}, c{0, 0, 1, 1};
+  struct Case {
+    std::vector<Color> slots;
+    std::vector<SceneRenderer::Band> want;
+  };
+  const Case cases[] = {
+      {{}, {{Color{}, -1, 1}}},  // no slot: the whole primitive in white
+      {{a}, {{a, -1, 1}}},
+      {{a, b}, {{a, -1, 0}, {b, 0, 1}}},
+      {{a, b, c}, {{a, -1, -0.5f + 1 / 3.0f}, {b, -0.5f + 1 / 3.0f, -0.5f + 2 / 3.0f}, {c, -0.5f + 2 / 3.0f, 1}}},
+  };
+  for (const Case& k : cases) {
+    auto got = SceneRenderer::bandsOf(k.slots);
+    ASSERT_EQ(got.size(), k.want.size()) << k.slots.size() << " slots";
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].color, k.want[i].color) << k.slots.size() << " slots, band " << i;
+      EXPECT_FLOAT_EQ(got[i].lo, k.want[i].lo) << k.slots.size() << " slots, band " << i;
+      EXPECT_FLOAT_EQ(got[i].hi, k.want[i].hi) << k.slots.size() << " slots, band " << i;
+    }
+  }
+  // A list far longer than anything drawn is cut, not drawn in slivers.
+  auto many = SceneRenderer::bandsOf(std::vector<Color>(10000, a));
+  ASSERT_EQ(many.size(), SceneRenderer::kMaxBands);
+  EXPECT_FLOAT_EQ(many.back().hi, 1);
 }
 
 /// What the showroom stands in its box: the entry, its template and how the model is told.
