@@ -2,23 +2,14 @@
 // lives, so that the warnings a test provokes on purpose stay out of its output.
 #pragma once
 
+#include "common/fixture_io.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace mp::test {
-
-/// Keeps the log off stderr from its construction to its destruction (also when an assertion
-/// ends the test early).
-struct QuietLog {
-  QuietLog() { Log::setStderr(false); }
-  ~QuietLog() { Log::setStderr(true); }
-  QuietLog(const QuietLog&) = delete;
-  QuietLog& operator=(const QuietLog&) = delete;
-};
 
 /// An engine without a store, made by start() once the test's own types are registered.
 struct QuietEngine {

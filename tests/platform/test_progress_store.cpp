@@ -24,60 +24,23 @@
 
 #include "common/fixture_io.h"
 #include "common/sql_fixture.h"
-#include "platform/log.h"
 
 namespace mp {
 namespace {
 
 namespace fs = std::filesystem;
+using test::capturedAt;
 using test::inChild;
 using test::readBytes;
+using test::TempDir;
 using test::writeBytes;
-
-/// A fresh directory under /tmp, removed (with everything in it) at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/mp_store_test_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr) << "mkdtemp: " << std::strerror(errno);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(path_, ec)) {
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file() const { return path_ + "/progress.db"; }
-
- private:
-  std::string path_;
-};
-
-std::vector<LogLine> linesAt(LogLevel level) {
-  std::vector<LogLine> out;
-  for (const auto& l : Log::captured()) {
-    if (l.level == level) out.push_back(l);
-  }
-  return out;
-}
-
 
 class ProgressStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log::setStderr(false);
-    Log::clearCapture();
-  }
-  void TearDown() override {
-    Prefs::setCurrent(nullptr);
-    Log::setStderr(true);
-  }
-  TempDir dir;
+  void SetUp() override { Log::clearCapture(); }
+  void TearDown() override { Prefs::setCurrent(nullptr); }
+  test::QuietLog quiet;
+  TempDir dir{"mp_store_test"};
 };
 
 bool sameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b)); }
@@ -125,8 +88,8 @@ TEST_F(ProgressStoreTest, ValuesRoundTripExactlyInMemoryAndThroughTheFile) {
   }
   auto reopened = ProgressStore::open(dir.path());
   check(*reopened, "file, reopened");
-  EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
-  EXPECT_TRUE(linesAt(LogLevel::Error).empty());
+  EXPECT_TRUE(capturedAt(LogLevel::Warning).empty());
+  EXPECT_TRUE(capturedAt(LogLevel::Error).empty());
 }
 
 TEST_F(ProgressStoreTest, AbsentEntriesReadAsTheDefault) {
@@ -236,25 +199,21 @@ TEST_F(ProgressStoreTest, DeletionsLastAcrossReopen) {
 }
 
 TEST_F(ProgressStoreTest, AWriteSurvivesSigkillRightAfterItReturns) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(ready[0]);
+  test::PipedChild child = test::forkPiped([&](int ready) {
     auto s = ProgressStore::open(dir.path());
     if (s->isMemory()) _exit(3);
     for (int i = 0; i < 50; ++i) s->setInt("Filler" + std::to_string(i), i);
     s->setFloat("SoundsVolume", 0.25f);
     s->setInt("UnlockedLevels", 42);
     char c = 'w';
-    if (write(ready[1], &c, 1) != 1) _exit(4);
+    if (write(ready, &c, 1) != 1) _exit(4);
     for (;;) pause();
-  }
-  close(ready[1]);
+  });
+  ASSERT_GE(child.pid, 0);
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child exited before writing";
-  close(ready[0]);
+  ASSERT_EQ(read(child.fromChild, &c, 1), 1) << "the child exited before writing";
+  close(child.fromChild);
+  const pid_t pid = child.pid;
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -268,7 +227,7 @@ TEST_F(ProgressStoreTest, AWriteSurvivesSigkillRightAfterItReturns) {
   EXPECT_EQ(s->getInt("UnlockedLevels", -1), 42);
   EXPECT_EQ(s->getFloat("SoundsVolume", -1.f), 0.25f);
   EXPECT_EQ(s->getInt("Filler49", -1), 49);
-  EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
+  EXPECT_TRUE(capturedAt(LogLevel::Warning).empty());
 }
 
 /// A real store file with enough entries to span many pages.
@@ -322,11 +281,11 @@ TEST_F(ProgressStoreTest, AnUnusableFileIsMovedAsideWithOneWarningAndAFreshStore
       auto s = ProgressStore::open(d.path());
       ASSERT_FALSE(s->isMemory());
       EXPECT_TRUE(s->entries().empty());
-      auto warnings = linesAt(LogLevel::Warning);
+      auto warnings = capturedAt(LogLevel::Warning);
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_NE(warnings[0].text.find("\"" + d.file() + "\""), std::string::npos) << warnings[0].text;
       EXPECT_NE(warnings[0].text.find("\"" + aside + "\""), std::string::npos) << warnings[0].text;
-      EXPECT_TRUE(linesAt(LogLevel::Error).empty());
+      EXPECT_TRUE(capturedAt(LogLevel::Error).empty());
       EXPECT_EQ(readBytes(aside), c.bytes) << "the file set aside must be the file as found";
       EXPECT_EQ(readBytes(d.file() + "." + c.label + "-1"), "older fault");
       s->setInt("UnlockedLevels", 2);
@@ -335,7 +294,7 @@ TEST_F(ProgressStoreTest, AnUnusableFileIsMovedAsideWithOneWarningAndAFreshStore
     auto again = ProgressStore::open(d.path());
     EXPECT_FALSE(again->isMemory());
     EXPECT_EQ(again->getInt("UnlockedLevels"), 2);
-    EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
+    EXPECT_TRUE(capturedAt(LogLevel::Warning).empty());
   }
 }
 
@@ -378,8 +337,8 @@ TEST_F(ProgressStoreTest, WhenNothingCanBeWrittenTheStoreRunsInMemoryWithAnError
     auto s = ProgressStore::open(dataDir);
     EXPECT_TRUE(s->isMemory());
     EXPECT_TRUE(s->path().empty());
-    EXPECT_EQ(linesAt(LogLevel::Error).size(), 1u);
-    EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
+    EXPECT_EQ(capturedAt(LogLevel::Error).size(), 1u);
+    EXPECT_TRUE(capturedAt(LogLevel::Warning).empty());
     s->setInt("UnlockedLevels", 3);
     EXPECT_EQ(s->getInt("UnlockedLevels"), 3);
     // Nothing of the user's was touched.
@@ -409,7 +368,7 @@ TEST_F(ProgressStoreTest, AReadOnlyDataDirGivesAnInMemoryStoreThatStillReadsTheF
     Log::clearCapture();
     auto s = ProgressStore::open(dir.path());
     if (!s->isMemory()) return 10;
-    if (linesAt(LogLevel::Error).size() != 1 || !linesAt(LogLevel::Warning).empty()) return 11;
+    if (capturedAt(LogLevel::Error).size() != 1 || !capturedAt(LogLevel::Warning).empty()) return 11;
     s->setInt("Cash", 4);
     if (s->getInt("Cash") != 4) return 12;
     return s->getInt("UnlockedLevels", -1) == 6 ? 0 : 13;
@@ -435,10 +394,10 @@ TEST_F(ProgressStoreTest, AFileLockedByAnotherProcessIsNeitherMovedAsideNorOverw
     brief.openWaitMs = 100;
     auto s = ProgressStore::open(dir.path(), brief);
     EXPECT_TRUE(s->isMemory());
-    ASSERT_EQ(linesAt(LogLevel::Error).size(), 1u);
-    EXPECT_NE(linesAt(LogLevel::Error)[0].text.find("held by another process"), std::string::npos)
-        << linesAt(LogLevel::Error)[0].text;
-    EXPECT_TRUE(linesAt(LogLevel::Warning).empty());
+    ASSERT_EQ(capturedAt(LogLevel::Error).size(), 1u);
+    EXPECT_NE(capturedAt(LogLevel::Error)[0].text.find("held by another process"), std::string::npos)
+        << capturedAt(LogLevel::Error)[0].text;
+    EXPECT_TRUE(capturedAt(LogLevel::Warning).empty());
   }
   sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -457,26 +416,21 @@ TEST_F(ProgressStoreTest, OpenWaitsForALockHeldForAMomentAndThenUsesTheFile) {
     auto s = ProgressStore::open(dir.path());
     s->setInt("UnlockedLevels", 4);
   }
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(ready[0]);
+  test::PipedChild child = test::forkPiped([&](int ready) {
     sqlite3* other = nullptr;
     if (sqlite3_open(dir.file().c_str(), &other) != SQLITE_OK) _exit(3);
     if (sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(4);
     char c = 'l';
-    if (write(ready[1], &c, 1) != 1) _exit(5);
+    if (write(ready, &c, 1) != 1) _exit(5);
     usleep(1500 * 1000);  // far past the busy timeout of a write, well inside the wait at open
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    _exit(0);
-  }
-  close(ready[1]);
+  });
+  ASSERT_GE(child.pid, 0);
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  close(ready[0]);
+  ASSERT_EQ(read(child.fromChild, &c, 1), 1);
+  close(child.fromChild);
+  const pid_t pid = child.pid;
   {
     auto s = ProgressStore::open(dir.path());
     EXPECT_FALSE(s->isMemory());
@@ -560,16 +514,16 @@ TEST_F(ProgressStoreTest, AStoreOfOursThatCannotBeWrittenGivesAFreshStoreWithIts
       ASSERT_FALSE(s->isMemory());
       EXPECT_EQ(s->getInt("UnlockedLevels"), 6);
       EXPECT_EQ(s->getFloat("MusicVolume"), 0.25f);
-      auto warnings = linesAt(LogLevel::Warning);
+      auto warnings = capturedAt(LogLevel::Warning);
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_NE(warnings[0].text.find("\"" + d.file() + "\""), std::string::npos) << warnings[0].text;
       EXPECT_NE(warnings[0].text.find("\"" + aside + "\""), std::string::npos) << warnings[0].text;
       EXPECT_NE(warnings[0].text.find(c.reasonPart), std::string::npos) << warnings[0].text;
       EXPECT_NE(warnings[0].text.find("with the 2 entries that could be read"), std::string::npos) << warnings[0].text;
-      EXPECT_TRUE(linesAt(LogLevel::Error).empty()) << linesAt(LogLevel::Error)[0].text;
+      EXPECT_TRUE(capturedAt(LogLevel::Error).empty()) << capturedAt(LogLevel::Error)[0].text;
       EXPECT_EQ(readBytes(aside), bytes) << "the file set aside must be the file as found";
       s->setInt("Cash", 3);
-      EXPECT_TRUE(linesAt(LogLevel::Error).empty()) << linesAt(LogLevel::Error)[0].text;
+      EXPECT_TRUE(capturedAt(LogLevel::Error).empty()) << capturedAt(LogLevel::Error)[0].text;
     }
     Log::clearCapture();
     auto again = ProgressStore::open(d.path());
@@ -599,10 +553,10 @@ TEST_F(ProgressStoreTest, ARowOfAnUnknownFormIsLeftOutAndTheStoreIsUsedInPlace) 
       EXPECT_EQ(s->getInt("Cash", -1), run == 0 ? -1 : 1);
       EXPECT_FALSE(s->hasKey("Odd"));
       EXPECT_FALSE(s->hasKey("Text"));
-      auto warnings = linesAt(LogLevel::Warning);
+      auto warnings = capturedAt(LogLevel::Warning);
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_NE(warnings[0].text.find("left out 2 entries of an unknown form"), std::string::npos) << warnings[0].text;
-      EXPECT_TRUE(linesAt(LogLevel::Error).empty());
+      EXPECT_TRUE(capturedAt(LogLevel::Error).empty());
       if (run == 0) {
         s->setInt("Cash", 1);
         s->deleteKey("UnlockedLevels");
@@ -630,7 +584,7 @@ TEST_F(ProgressStoreTest, AFailedWriteIsLoggedKeptForTheRunAndWrittenByTheNextGo
     setrlimit(RLIMIT_FSIZE, &tight);
     s->setInt("DuringFault", 2);
     s->deleteKey("Before");
-    if (linesAt(LogLevel::Error).size() != 2) return 11;
+    if (capturedAt(LogLevel::Error).size() != 2) return 11;
     if (s->getInt("DuringFault") != 2 || s->hasKey("Before")) return 12;
     setrlimit(RLIMIT_FSIZE, &old);
     Log::clearCapture();

@@ -127,24 +127,13 @@ void FaultyVfs::install() {
   if (!gReal) {
     sqlite3_initialize();
     gReal = sqlite3_vfs_find("unix");
-    gShim = sqlite3_vfs{};
-    gShim.iVersion = 2;
-    gShim.szOsFile = static_cast<int>(sizeof(ShimFile)) + gReal->szOsFile;
-    gShim.mxPathname = gReal->mxPathname;
-    gShim.zName = "mp-faulty";
-    gShim.xOpen = xOpen;
-    gShim.xDelete = xDelete;
-    gShim.xAccess = xAccess;
-    gShim.xFullPathname = xFullPathname;
-    gShim.xDlOpen = xDlOpen;
-    gShim.xDlError = xDlError;
-    gShim.xDlSym = xDlSym;
-    gShim.xDlClose = xDlClose;
-    gShim.xRandomness = xRandomness;
-    gShim.xSleep = xSleep;
-    gShim.xCurrentTime = xCurrentTime;
-    gShim.xGetLastError = xGetLastError;
-    gShim.xCurrentTimeInt64 = xCurrentTimeInt64;
+    // Version 2: everything up to xCurrentTimeInt64; no system-call overrides.
+    gShim = sqlite3_vfs{
+        2, static_cast<int>(sizeof(ShimFile)) + gReal->szOsFile, gReal->mxPathname, nullptr, "mp-faulty", nullptr,
+        xOpen, xDelete, xAccess, xFullPathname, xDlOpen, xDlError, xDlSym, xDlClose,
+        xRandomness, xSleep, xCurrentTime, xGetLastError, xCurrentTimeInt64,
+        nullptr, nullptr, nullptr,
+    };
   }
   sqlite3_vfs_register(&gShim, 1);
 }

@@ -5,32 +5,9 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace mp::rel {
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir(const char* prefix) {
-  std::string tmpl = std::string("/tmp/") + prefix + "_XXXXXX";
-  const char* made = mkdtemp(tmpl.data());
-  path_ = made ? made : "";
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto& e : fs::recursive_directory_iterator(path_, ec)) {
-    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-  }
-  fs::remove_all(path_, ec);
-}
 
 bool dropRoot() {
   if (geteuid() != 0) return true;

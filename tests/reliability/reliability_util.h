@@ -10,22 +10,9 @@
 
 namespace mp::rel {
 
-/// A fresh directory under /tmp, removed with everything in it (whatever its modes) at the end.
-class TempDir {
- public:
-  explicit TempDir(const char* prefix = "mp_rel");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file() const { return path_ + "/progress.db"; }
-
- private:
-  std::string path_;
-};
-
 using test::inChild;
 using test::readBytes;
+using test::TempDir;
 using test::writeBytes;
 
 /// Gives up root for an unprivileged user (nobody); false when that is not possible.

@@ -27,11 +27,7 @@ using rel::same;
 using rel::stateOf;
 using State = rel::StoreState;
 
-size_t errorLines() {
-  size_t n = 0;
-  for (auto& l : Log::captured()) n += l.level == LogLevel::Error;
-  return n;
-}
+size_t errorLines() { return test::capturedAt(LogLevel::Error).size(); }
 
 struct Step {
   const char* what;
@@ -140,15 +136,12 @@ Outcome runSession(FaultKind kind, uint64_t n, bool sticky, bool sync) {
 
 class FailingIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log::setStderr(false);
-    FaultyVfs::install();
-  }
+  void SetUp() override { FaultyVfs::install(); }
   void TearDown() override {
     FaultyVfs::disarm();
     FaultyVfs::uninstall();
-    Log::setStderr(true);
   }
+  test::QuietLog quiet;
 };
 
 TEST_F(FailingIo, EveryNthReadWriteSyncOrLockFailureLeavesAConsistentStoreAndIsLogged) {

@@ -68,10 +68,17 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
+/// Loads the folder's scene S and expects exactly one error, naming `file` and saying `says`.
+void expectOneError(const ContentDir& content, const std::string& file, const std::string& says) {
+  auto errors = loadScene(content.path());
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(says), std::string::npos) << errors[0];
+}
+
 class HostileContent : public ::testing::Test {
  protected:
-  void SetUp() override { Log::setStderr(false); }
-  void TearDown() override { Log::setStderr(true); }
+  test::QuietLog quiet;
 };
 
 TEST_F(HostileContent, NestingOfAHundredThousandLevelsIsRefusedWithAClearError) {
@@ -93,19 +100,12 @@ TEST_F(HostileContent, NestingOfAHundredThousandLevelsIsRefusedWithAClearError) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ContentDir content(c.scene);
-    auto errors = loadScene(content.path());
-    ASSERT_EQ(errors.size(), 1u) << joined(errors);
-    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("nesting deeper than"), std::string::npos) << errors[0];
+    expectOneError(ContentDir(c.scene), "scenes/s.json", "nesting deeper than");
   }
   // The same in a template, which is read on first use.
   ContentDir content(R"({"objects": [{"template": "Deep"}]})");
   content.addTemplate("Deep", R"({"object": )" + children + "}");
-  auto errors = loadScene(content.path());
-  ASSERT_EQ(errors.size(), 1u) << joined(errors);
-  EXPECT_NE(errors[0].find("templates/Deep.json"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[0].find("nesting deeper than"), std::string::npos) << errors[0];
+  expectOneError(content, "templates/Deep.json", "nesting deeper than");
 }
 
 // Found by fuzzing the loader: the parser refuses such numbers with a different kind of error.
@@ -114,14 +114,10 @@ TEST_F(HostileContent, NumbersBeyondTheRangeOfADoubleAreRefusedWithAnError) {
     SCOPED_TRACE(number);
     ContentDir content(std::string(R"({"objects": [{"name": "A", "position": [)") + number + ", 0, 0]}]}");
     content.addTemplate("T", std::string(R"({"object": {"name": "T", "scale": [1, )") + number + ", 1]}}");
-    auto errors = loadScene(content.path());
-    ASSERT_EQ(errors.size(), 1u) << joined(errors);
-    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
+    expectOneError(content, "scenes/s.json", "");
     ContentDir placing(R"({"objects": [{"template": "T"}]})");
     placing.addTemplate("T", std::string(R"({"object": {"name": "T", "scale": [1, )") + number + ", 1]}}");
-    errors = loadScene(placing.path());
-    ASSERT_EQ(errors.size(), 1u) << joined(errors);
-    EXPECT_NE(errors[0].find("templates/T.json"), std::string::npos) << errors[0];
+    expectOneError(placing, "templates/T.json", "");
   }
 }
 
@@ -158,11 +154,7 @@ TEST_F(HostileContent, NumbersPastAFloatOrOfTheWrongSignAreRefusedByField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ContentDir content(c.scene);
-    auto errors = loadScene(content.path());
-    ASSERT_EQ(errors.size(), 1u) << joined(errors);
-    EXPECT_NE(errors[0].find("scenes/s.json"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    expectOneError(ContentDir(c.scene), "scenes/s.json", c.says);
   }
 }
 

@@ -1,61 +1,61 @@
 // Scenario texts the runner did not expect, as found by fuzzing the parser: each is answered with
 // one error on its line or with commands, never with undefined behaviour.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "app/scenario_parser.h"
+#include "common/run_process.h"
 #include "reliability/reliability_util.h"
 
 namespace mp {
 namespace {
 
-TEST(HostileScenarios, CountsPastTheRangeOfAnIntegerAreRefused) {
-  struct Case {
-    std::string text;
-    bool parses;
-  };
-  const std::vector<Case> cases = {
-      {"expect log \"two\" count 2147483647", true},
-      {"expect log \"two\" count 2147483648", false},
-      {"expect log \"two\" count +2222222222222222222222222222222222222222", false},
-      {"expect opened \"x\" count 22222222222222222222222222222222222222222222222222222222222", false},
-      {"expect event \"x\" count " + std::string(400, '9'), false},
-  };
+/// A one-line scenario and whether the parser takes it.
+struct LineCase {
+  std::string text;
+  bool parses;
+};
+
+/// Parses each case as a file of its own and checks that it parses or is refused on its line; the
+/// results in the cases' order.
+std::vector<scenario::ParseResult> expectParses(const std::vector<LineCase>& cases) {
+  std::vector<scenario::ParseResult> results;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
     auto r = scenario::parseScenario(c.text + "\n");
     EXPECT_EQ(r.error.empty(), c.parses) << r.error;
     if (!c.parses) {
       EXPECT_EQ(r.errorLine, 1);
-    } else {
-      ASSERT_EQ(r.commands.size(), 1u);
-      EXPECT_EQ(r.commands[0].cond.count, 2147483647);
     }
+    results.push_back(std::move(r));
   }
+  return results;
+}
+
+TEST(HostileScenarios, CountsPastTheRangeOfAnIntegerAreRefused) {
+  const std::vector<LineCase> cases = {
+      {"expect log \"two\" count 2147483647", true},
+      {"expect log \"two\" count 2147483648", false},
+      {"expect log \"two\" count +2222222222222222222222222222222222222222", false},
+      {"expect opened \"x\" count 22222222222222222222222222222222222222222222222222222222222", false},
+      {"expect event \"x\" count " + std::string(400, '9'), false},
+  };
+  const auto results = expectParses(cases);
+  ASSERT_EQ(results[0].commands.size(), 1u);
+  EXPECT_EQ(results[0].commands[0].cond.count, 2147483647);
 }
 
 TEST(HostileScenarios, FrameCountsAndSeedsPastWhatADoubleHoldsExactlyAreRefused) {
-  struct Case {
-    std::string text;
-    bool parses;
-  };
-  const std::vector<Case> cases = {
+  expectParses({
       {"frames 9007199254740992", true},
       {"seed 9007199254740992", true},
       {"frames 99999999999999999999999", false},
       {"seed 99999999999999999999999", false},
       {"seed 18446744073709551616", false},
       {"frames " + std::string(400, '9'), false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 60));
-    auto r = scenario::parseScenario(c.text + "\n");
-    EXPECT_EQ(r.error.empty(), c.parses) << r.error;
-  }
+  });
 }
 
 // A kept value reaches `frames` and `seed` only when the line runs, past the parser's checks.
@@ -76,29 +76,13 @@ TEST(HostileScenarios, KeptValuesOutOfRangeForFramesOrASeedStopTheFileWithAnErro
     SCOPED_TRACE(c.text);
     const std::string file = dir.path() + "/case.scn";
     rel::writeBytes(file, c.text);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(out[0]);
-      execl(MP_MOTORPOOL_EXE, MP_MOTORPOOL_EXE, "run", file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string output;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
+    test::ProcessResult r = test::runProcess({MP_MOTORPOOL_EXE, "run", file});
+    ASSERT_GE(r.status, 0) << r.output;
     if (c.error) {
-      EXPECT_EQ(WEXITSTATUS(status), 2) << output;
-      EXPECT_NE(output.find(file + ":2: error: " + c.error), std::string::npos) << output;
+      EXPECT_EQ(r.status, 2) << r.output;
+      EXPECT_NE(r.output.find(file + ":2: error: " + c.error), std::string::npos) << r.output;
     } else {
-      EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+      EXPECT_EQ(r.status, 0) << r.output;
     }
   }
 }

@@ -110,7 +110,7 @@ std::string describe(const State& s) {
 TEST(KillAtAnyMoment, EveryAcknowledgedWriteSurvivesSigkillAndTheFilePassesItsIntegrityCheck) {
   const long trials = rel::envNumber("MP_KILL_TRIALS", 50);
   const uint64_t baseSeed = static_cast<uint64_t>(rel::envNumber("MP_KILL_SEED", 20261223));
-  Log::setStderr(false);
+  test::QuietLog quiet;
   TempDir dir("mp_kill");
   std::mt19937_64 moments(baseSeed);
   State before;  // what the file held, as checked, when the trial began
@@ -124,22 +124,15 @@ TEST(KillAtAnyMoment, EveryAcknowledgedWriteSurvivesSigkillAndTheFilePassesItsIn
     // the rest anywhere in a stretch of a few hundred commits and their checkpoints.
     const auto delay = std::chrono::microseconds(moments() % 4 == 0 ? moments() % 4'000 : moments() % 30'000);
 
-    int ack[2];
-    ASSERT_EQ(pipe(ack), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ack[0]);
-      writer(dir.path(), seed, sync, ack[1]);
-    }
-    close(ack[1]);
+    test::PipedChild child = test::forkPiped([&](int ack) { writer(dir.path(), seed, sync, ack); });
+    ASSERT_GE(child.pid, 0);
     std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
+    kill(child.pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     uint32_t acked = 0, n = 0;
-    while (read(ack[0], &n, sizeof n) == sizeof n) acked = n;
-    close(ack[0]);
+    while (read(child.fromChild, &n, sizeof n) == sizeof n) acked = n;
+    close(child.fromChild);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer exited by itself with status " << WEXITSTATUS(status)
                                      << " (3: its store was in memory)";
     killedWhileWriting += acked > 0;
@@ -174,7 +167,6 @@ TEST(KillAtAnyMoment, EveryAcknowledgedWriteSurvivesSigkillAndTheFilePassesItsIn
   std::printf("kill at any moment: %ld trials, %ld killed after their first acknowledged write, %ld writes "
               "acknowledged in all, %ld unacknowledged writes found landed; 0 lost, 0 integrity faults\n",
               trials, killedWhileWriting, totalAcks, inFlightLanded);
-  Log::setStderr(true);
 }
 
 }  // namespace

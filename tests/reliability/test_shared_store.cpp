@@ -29,11 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using rel::TempDir;
 
-int errorLines() {
-  int n = 0;
-  for (auto& l : Log::captured()) n += l.level == LogLevel::Error;
-  return n;
-}
+int errorLines() { return static_cast<int>(test::capturedAt(LogLevel::Error).size()); }
 
 /// Files set aside in the data dir.
 int setAside(const std::string& dir) {
@@ -108,11 +104,8 @@ RaceOutcome raceOnce(long entries) {
 
 class SharedStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Log::setStderr(false);
-    Log::clearCapture();
-  }
-  void TearDown() override { Log::setStderr(true); }
+  void SetUp() override { Log::clearCapture(); }
+  test::QuietLog quiet;
 };
 
 TEST_F(SharedStore, TwoGamesStartingTogetherOnANewDataDirLoseNothingAndSetNothingAside) {
