@@ -68,6 +68,30 @@ AdNetworks::~AdNetworks() {
 
 double AdNetworks::now() const { return Engine::current().unscaledTime(); }
 
+AdNetworks::Pending AdNetworks::pending(bool admob, double due, AdNotifyGroup group) {
+  Pending p;
+  p.admob = admob;
+  p.due = due;
+  p.group = group;
+  return p;
+}
+
+void AdNetworks::tellOrvelError(Pending& p, std::string msg) {
+  p.notify = [this, msg] { listener_->OnOrvelError(msg); };
+  p.trace = [msg] { return "error " + msg; };
+}
+
+void AdNetworks::tellOrvelFinish(Pending& p, int kind, int natural) {
+  p.notify = [this, kind, natural] {
+    auto& r = AdSimulation::orvel().result;
+    listener_->OnOrvelFinish(orvelId(kind), static_cast<orvel::ShowResult>(r ? *r : natural));
+  };
+  p.trace = [kind, natural] {
+    auto& r = AdSimulation::orvel().result;
+    return "finished " + orvelId(kind) + " " + resultText(r ? *r : natural);
+  };
+}
+
 void AdNetworks::schedule(Pending p) {
   p.frame = Engine::current().frameCount();
   std::lock_guard lock(scheduleMutex_);
@@ -180,10 +204,7 @@ void AdNetworks::admobInitialize(std::function<void(const admob::InitializationS
   if (o.init == AdInitMode::Never) return;
   bool ok = o.init == AdInitMode::Ok;
   double due = now() + o.initDelay;
-  Pending p;
-  p.admob = true;
-  p.due = due;
-  p.group = AdNotifyGroup::Init;
+  Pending p = pending(true, due, AdNotifyGroup::Init);
   p.apply = [this, ok, due] {
     admobInit_ = ok ? InitState::Ok : InitState::Failed;
     auto waiting = std::move(waitingLoads_);
@@ -221,10 +242,7 @@ void AdNetworks::admobLoad(admob::AdObject& object) {
 void AdNetworks::scheduleAdmobLoad(const LoadTicket& t, double start) {
   bool fails = admobInit_ == InitState::Failed || t.mode == AdLoadMode::Error;
   if (!fails && t.mode == AdLoadMode::Never) return;
-  Pending p;
-  p.admob = true;
-  p.due = start + t.delay;
-  p.group = AdNotifyGroup::Load;
+  Pending p = pending(true, start + t.delay, AdNotifyGroup::Load);
   p.sender = t.object;
   admob::AdObject* o = t.object.get();
   std::string kind = admobKindName(o->kind());
@@ -256,14 +274,11 @@ void AdNetworks::admobShow(admob::AdObject& object) {
     if (s.get() == &object) self = s;
   const AdNetworkOptions& o = AdSimulation::admob();
   AdSimKind kind = simKind(object.kind());
-  admob::AdObject* raw = &object;
-  Pending p;
-  p.admob = true;
-  p.due = now();
+  Pending p = pending(true, now(), AdNotifyGroup::Open);
   p.sender = self;
   if (o.kinds[static_cast<int>(kind)].showError) {
     if (kind != AdSimKind::Rewarded) return;  // a failed interstitial show raises nothing
-    auto* rewarded = static_cast<admob::RewardedAd*>(raw);
+    auto* rewarded = static_cast<admob::RewardedAd*>(&object);
     std::string msg = o.failure("Show failed");
     p.group = AdNotifyGroup::End;
     p.notify = [rewarded, msg] { rewarded->OnAdFailedToShow.raise(rewarded, {msg}); };
@@ -272,15 +287,9 @@ void AdNetworks::admobShow(admob::AdObject& object) {
     return;
   }
   openPending_ = true;
-  p.group = AdNotifyGroup::Open;
   p.apply = [this, kind, self] { open(true, kind, self); };
-  if (kind == AdSimKind::Rewarded) {
-    auto* r = static_cast<admob::RewardedAd*>(raw);
-    p.notify = [r] { r->OnAdOpening.raise(r, {}); };
-  } else {
-    auto* i = static_cast<admob::InterstitialAd*>(raw);
-    p.notify = [i] { i->OnAdOpening.raise(i, {}); };
-  }
+  auto* ad = static_cast<admob::FullScreenAd*>(&object);  // only the full-screen kinds are shown
+  p.notify = [ad] { ad->OnAdOpening.raise(ad, {}); };
   p.trace = [kind] { return std::string("opening ") + adSimKindName(kind); };
   schedule(std::move(p));
 }
@@ -305,10 +314,7 @@ void AdNetworks::orvelInitialize(const std::string& gameId, bool testMode) {
   if (orvelInit_ != InitState::Ok) orvelInit_ = InitState::Pending;
   if (o.init == AdInitMode::Never) return;
   double due = now() + o.initDelay;
-  Pending p;
-  p.admob = false;
-  p.due = due;
-  p.group = AdNotifyGroup::Init;
+  Pending p = pending(false, due, AdNotifyGroup::Init);
   if (o.init == AdInitMode::Ok) {
     p.apply = [this, due] {
       orvelInit_ = InitState::Ok;
@@ -316,10 +322,8 @@ void AdNetworks::orvelInitialize(const std::string& gameId, bool testMode) {
         if (!placements_[k].ready && !placements_[k].loading && !placements_[k].onScreen) orvelLoad(k, due);
     };
   } else {
-    std::string msg = o.failure("Init failed");
     p.apply = [this] { orvelInit_ = InitState::Failed; };
-    p.notify = [this, msg] { listener_->OnOrvelError(msg); };
-    p.trace = [msg] { return "error " + msg; };
+    tellOrvelError(p, o.failure("Init failed"));
   }
   schedule(std::move(p));
 }
@@ -330,10 +334,7 @@ void AdNetworks::orvelLoad(int kind, double start) {
   Placement& pl = placements_[kind];
   if (k.load == AdLoadMode::Never) return;  // a load that never ends leaves the placement idle
   pl.loading = true;
-  Pending p;
-  p.admob = false;
-  p.due = start + k.delay;
-  p.group = AdNotifyGroup::Load;
+  Pending p = pending(false, start + k.delay, AdNotifyGroup::Load);
   if (k.load == AdLoadMode::Fill) {
     p.apply = [this, kind] {
       placements_[kind].loading = false;
@@ -342,10 +343,8 @@ void AdNetworks::orvelLoad(int kind, double start) {
     p.notify = [this, kind] { listener_->OnOrvelReady(orvelId(kind)); };
     p.trace = [kind] { return "ready " + orvelId(kind); };
   } else {
-    std::string msg = o.failure("No fill");
     p.apply = [this, kind] { placements_[kind].loading = false; };
-    p.notify = [this, msg] { listener_->OnOrvelError(msg); };
-    p.trace = [msg] { return "error " + msg; };
+    tellOrvelError(p, o.failure("No fill"));
   }
   schedule(std::move(p));
 }
@@ -371,12 +370,8 @@ void AdNetworks::orvelShow(const std::string& placement) {
   const AdNetworkOptions& o = AdSimulation::orvel();
   int k = orvelKind(placement);
   auto error = [this](std::string msg) {
-    Pending p;
-    p.admob = false;
-    p.due = now();
-    p.group = AdNotifyGroup::End;
-    p.notify = [this, msg] { listener_->OnOrvelError(msg); };
-    p.trace = [msg] { return "error " + msg; };
+    Pending p = pending(false, now(), AdNotifyGroup::End);
+    tellOrvelError(p, std::move(msg));
     schedule(std::move(p));
   };
   if (k < 0 || k == 2 || !orvelReady(placement) || coverBusy()) {
@@ -386,29 +381,16 @@ void AdNetworks::orvelShow(const std::string& placement) {
   placements_[k].ready = false;
   if (o.kinds[k].showError) {
     error(o.failure("Show failed"));
-    Pending p;
-    p.admob = false;
-    p.due = now();
-    p.group = AdNotifyGroup::End;
+    Pending p = pending(false, now(), AdNotifyGroup::End);
     p.apply = [this, k] {
       if (orvelInit_ == InitState::Ok) orvelLoad(k, now());
     };
-    p.notify = [this, k] {
-      auto& r = AdSimulation::orvel().result;
-      listener_->OnOrvelFinish(orvelId(k), static_cast<orvel::ShowResult>(r ? *r : 0));
-    };
-    p.trace = [k] {
-      auto& r = AdSimulation::orvel().result;
-      return "finished " + orvelId(k) + " " + resultText(r ? *r : 0);
-    };
+    tellOrvelFinish(p, k, 0);
     schedule(std::move(p));
     return;
   }
   openPending_ = true;
-  Pending p;
-  p.admob = false;
-  p.due = now();
-  p.group = AdNotifyGroup::Open;
+  Pending p = pending(false, now(), AdNotifyGroup::Open);
   AdSimKind kind = static_cast<AdSimKind>(k);
   p.apply = [this, kind] { open(false, kind, nullptr); };
   p.notify = [this, k] { listener_->OnOrvelStart(orvelId(k)); };
@@ -419,10 +401,7 @@ void AdNetworks::orvelShow(const std::string& placement) {
 void AdNetworks::orvelBannerShow(const std::string& placement) {
   if (bannerVisible_) return;
   bannerVisible_ = true;
-  Pending p;
-  p.admob = false;
-  p.due = now();
-  p.group = AdNotifyGroup::Open;
+  Pending p = pending(false, now(), AdNotifyGroup::Open);
   p.notify = [this, placement] { listener_->OnOrvelStart(placement); };
   p.trace = [placement] { return "started " + placement; };
   schedule(std::move(p));
@@ -465,10 +444,7 @@ void AdNetworks::scheduleEnd() {
     case AdViewer::Click:
       if (c.admob && c.kind == AdSimKind::Interstitial && skipFirst) {
         auto* i = static_cast<admob::InterstitialAd*>(c.object.get());
-        Pending p;
-        p.admob = true;
-        p.due = std::max(now(), skipAt);
-        p.group = AdNotifyGroup::End;
+        Pending p = pending(true, std::max(now(), skipAt), AdNotifyGroup::End);
         p.sender = c.object;
         p.notify = [i] { i->OnAdLeavingApplication.raise(i, {}); };
         p.trace = [] { return std::string("leaving-application interstitial"); };
@@ -490,22 +466,16 @@ void AdNetworks::endAs(bool skipped, double at) {
     if (cover_.generation == gen) cover_.active = false;
   };
   if (c.admob) {
-    admob::AdObject* raw = c.object.get();
-    Pending closed;
-    closed.admob = true;
-    closed.due = due;
-    closed.group = AdNotifyGroup::End;
+    auto* ad = static_cast<admob::FullScreenAd*>(c.object.get());
+    Pending closed = pending(true, due, AdNotifyGroup::End);
     closed.sender = c.object;
     closed.apply = lift;
+    closed.notify = [ad] { ad->OnAdClosed.raise(ad, {}); };
     std::string kind = adSimKindName(c.kind);
     closed.trace = [kind] { return "closed " + kind; };
     if (c.kind == AdSimKind::Rewarded) {
-      auto* r = static_cast<admob::RewardedAd*>(raw);
-      closed.notify = [r] { r->OnAdClosed.raise(r, {}); };
-      Pending reward;
-      reward.admob = true;
-      reward.due = due;
-      reward.group = AdNotifyGroup::End;
+      auto* r = static_cast<admob::RewardedAd*>(ad);
+      Pending reward = pending(true, due, AdNotifyGroup::End);
       reward.sender = c.object;
       reward.notify = [r] { r->OnUserEarnedReward.raise(r, {}); };
       reward.trace = [] { return std::string("user-earned-reward rewarded"); };
@@ -519,31 +489,19 @@ void AdNetworks::endAs(bool skipped, double at) {
         schedule(std::move(closed));
       }
     } else {
-      auto* i = static_cast<admob::InterstitialAd*>(raw);
-      closed.notify = [i] { i->OnAdClosed.raise(i, {}); };
       schedule(std::move(closed));
     }
     return;
   }
   int k = static_cast<int>(c.kind);
   int natural = skipped ? 1 : 2;
-  Pending fin;
-  fin.admob = false;
-  fin.due = due;
-  fin.group = AdNotifyGroup::End;
+  Pending fin = pending(false, due, AdNotifyGroup::End);
   fin.apply = [this, lift, k] {
     lift();
     placements_[k].onScreen = false;
     if (orvelInit_ == InitState::Ok) orvelLoad(k, now());
   };
-  fin.notify = [this, k, natural] {
-    auto& r = AdSimulation::orvel().result;
-    listener_->OnOrvelFinish(orvelId(k), static_cast<orvel::ShowResult>(r ? *r : natural));
-  };
-  fin.trace = [k, natural] {
-    auto& r = AdSimulation::orvel().result;
-    return "finished " + orvelId(k) + " " + resultText(r ? *r : natural);
-  };
+  tellOrvelFinish(fin, k, natural);
   schedule(std::move(fin));
 }
 

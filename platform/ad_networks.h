@@ -135,6 +135,12 @@ class AdNetworks : public Service {
   };
 
   double now() const;
+  /// A notification of one network, due at `due`, in the group that orders it among those due
+  /// together.
+  static Pending pending(bool admob, double due, AdNotifyGroup group);
+  /// What Orvel's listener is told: an error, or a finish (with the result as set, else `natural`).
+  void tellOrvelError(Pending& p, std::string msg);
+  void tellOrvelFinish(Pending& p, int kind, int natural);
   void schedule(Pending p);
   std::vector<Pending> takeDue(double now, int64_t frame, int networks);
   void deliver(Pending& p);

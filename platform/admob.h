@@ -81,37 +81,41 @@ class AdObject {
   bool visible_ = false;    ///< a banner view between Show and Hide
 };
 
-class InterstitialAd : public AdObject {
+/// What both full-screen kinds have: a load, one show per load, and the ad opening and closing.
+class FullScreenAd : public AdObject {
  public:
-  static std::shared_ptr<InterstitialAd> create(const std::string& adUnitId);
   void LoadAd(const AdRequest&) { load(); }
   bool IsLoaded() const { return loaded(); }
   void Show() { show(); }
-  /// Destroys the ad: it raises nothing more (notifications already raised still arrive).
-  void Destroy();
 
   AdEvent OnAdOpening;
   AdEvent OnAdClosed;
-  AdEvent OnAdLeavingApplication;
 
- private:
+ protected:
   using AdObject::AdObject;
 };
 
-class RewardedAd : public AdObject {
+class InterstitialAd : public FullScreenAd {
  public:
-  static std::shared_ptr<RewardedAd> create(const std::string& adUnitId);
-  void LoadAd(const AdRequest&) { load(); }
-  bool IsLoaded() const { return loaded(); }
-  void Show() { show(); }
+  static std::shared_ptr<InterstitialAd> create(const std::string& adUnitId);
+  /// Destroys the ad: it raises nothing more (notifications already raised still arrive).
+  void Destroy();
 
-  AdEvent OnAdOpening;
-  AdEvent OnAdFailedToShow;
-  AdEvent OnUserEarnedReward;
-  AdEvent OnAdClosed;
+  AdEvent OnAdLeavingApplication;
 
  private:
-  using AdObject::AdObject;
+  using FullScreenAd::FullScreenAd;
+};
+
+class RewardedAd : public FullScreenAd {
+ public:
+  static std::shared_ptr<RewardedAd> create(const std::string& adUnitId);
+
+  AdEvent OnAdFailedToShow;
+  AdEvent OnUserEarnedReward;
+
+ private:
+  using FullScreenAd::FullScreenAd;
 };
 
 class BannerView : public AdObject {
