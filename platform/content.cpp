@@ -311,49 +311,44 @@ class ContentBuilder {
     return false;
   }
 
+  /// A field named by a string (a reference, a clip, a texture): null is its absent value, and
+  /// `find` turns a name into the value or says why it cannot.
+  template <class Find>
+  bool convertNamed(const Json& j, const char* expected, Value absent, Value& out, std::string& err, Find find) {
+    if (j.isNull()) {
+      out = std::move(absent);
+      return true;
+    }
+    if (!j.isString()) {
+      err = std::string("expected ") + expected + ", got " + describe(j);
+      return false;
+    }
+    return find(j.string(), out);
+  }
+
   bool convert(const Json& j, const TypeDesc& desc, Value& out, std::string& err) {
     if (desc.isRef()) {
-      if (j.isNull()) {
-        out = Value::ref({});
+      return convertNamed(j, "a reference (object path)", Value::ref({}), out, err, [&](const auto& path, Value& v) {
+        Handle h;
+        if (!resolveRef(path, desc, h, err)) return false;
+        v = Value::ref(h);
         return true;
-      }
-      if (!j.isString()) {
-        err = "expected a reference (object path), got " + describe(j);
-        return false;
-      }
-      Handle h;
-      if (!resolveRef(j.string(), desc, h, err)) return false;
-      out = Value::ref(h);
-      return true;
+      });
     }
+    // A name that leaves the clips folder is refused by clip(), which names it.
     if (desc.isClip()) {
-      if (j.isNull()) {
-        out = Value::clip(nullptr);
-        return true;
-      }
-      // A name that leaves the clips folder is refused by clip(), which names it.
-      if (!j.isString()) {
-        err = "expected a clip name, got " + describe(j);
-        return false;
-      }
-      const AudioClip* c = lib_.clip(j.string(), err);
-      if (!c) return false;
-      out = Value::clip(c);
-      return true;
+      return convertNamed(j, "a clip name", Value::clip(nullptr), out, err, [&](const auto& name, Value& v) {
+        const AudioClip* c = lib_.clip(name, err);
+        if (c) v = Value::clip(c);
+        return c != nullptr;
+      });
     }
     if (desc.isTexture()) {
-      if (j.isNull()) {
-        out = Value::texture(nullptr);
-        return true;
-      }
-      if (!j.isString()) {
-        err = "expected a texture name, got " + describe(j);
-        return false;
-      }
-      Texture* t = lib_.texture(j.string(), err);
-      if (!t) return false;
-      out = Value::texture(t);
-      return true;
+      return convertNamed(j, "a texture name", Value::texture(nullptr), out, err, [&](const auto& name, Value& v) {
+        Texture* t = lib_.texture(name, err);
+        if (t) v = Value::texture(t);
+        return t != nullptr;
+      });
     }
     if (const ListDesc* l = desc.asList()) {
       if (!j.isArray()) {
