@@ -130,6 +130,17 @@ TEST_F(Minimap, FollowersKeepTheirHeightAndLookDownAQuarterTurnFromTheTarget) {
   expectNear(angles(a->transform()), {90, 110, 0});
   engine->frame();
   expectNear(g->transform().position(), {0, 0, 0});  // idle without a target
+
+  // What the two share is each one's own by name, as content and scenarios reach it.
+  const TypeInfo& type = g->type();
+  ASSERT_EQ(type.field("FollowTargetPosition")->set(g, Value::boolean(true)), "");
+  Value to = Value::ref(target->handle());
+  type.operation("AssignTarget", 1)->call(g, std::span<const Value>(&to, 1));
+  EXPECT_EQ(g->Target.get(), &target->transform());
+  engine->frame();
+  expectNear(g->transform().position(), {4, 0, -6});
+  EXPECT_EQ(type.staticField("instance")->address, &MiniMapBehavior1::instance);
+  EXPECT_EQ(f->type().staticField("instance")->address, &MiniMapBehavior::instance) << "an instance of each class";
 }
 
 }  // namespace
