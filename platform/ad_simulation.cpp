@@ -28,21 +28,45 @@ std::string setSeconds(double& field, std::string_view v) {
   return {};
 }
 
+/// One word of an option that takes a choice, and what it sets.
 template <class E>
-std::string setChoice(E& field, std::string_view v, std::initializer_list<std::pair<const char*, E>> choices) {
+struct Choice {
+  const char* name;
+  E value;
+};
+
+template <class E, size_t N>
+std::string setChoice(E& field, std::string_view v, const Choice<E> (&choices)[N]) {
   std::string names;
-  size_t i = 0;
-  for (auto& [n, e] : choices) {
-    if (v == n) {
-      field = e;
+  for (size_t i = 0; i < N; ++i) {
+    if (v == choices[i].name) {
+      field = choices[i].value;
       return {};
     }
-    names += i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ";
-    names += n;
-    ++i;
+    names += i == 0 ? "" : i + 1 == N ? " or " : ", ";
+    names += choices[i].name;
   }
   return "takes " + names;
 }
+
+template <class E, size_t N>
+std::string choiceName(E value, const Choice<E> (&choices)[N]) {
+  for (const Choice<E>& c : choices)
+    if (c.value == value) return c.name;
+  return {};
+}
+
+constexpr Choice<AdInitMode> kInitModes[] = {{"ok", AdInitMode::Ok}, {"fail", AdInitMode::Fail}, {"never", AdInitMode::Never}};
+constexpr Choice<AdLoadMode> kLoadModes[] = {{"fill", AdLoadMode::Fill}, {"error", AdLoadMode::Error}, {"never", AdLoadMode::Never}};
+constexpr Choice<AdReadyMode> kReadyModes[] = {{"auto", AdReadyMode::Auto}, {"true", AdReadyMode::True}, {"false", AdReadyMode::False}};
+constexpr Choice<bool> kShowErrors[] = {{"ok", false}, {"error", true}};
+constexpr Choice<AdViewer> kViewers[] = {{"complete", AdViewer::Complete}, {"skip", AdViewer::Skip}, {"click", AdViewer::Click},
+                                         {"stay", AdViewer::Stay}, {"player", AdViewer::Player}};
+constexpr Choice<bool> kRewardOrders[] = {{"before", false}, {"after", true}};
+constexpr Choice<AdNotifyGroup> kGroups[] = {{"none", AdNotifyGroup::None}, {"init", AdNotifyGroup::Init}, {"load", AdNotifyGroup::Load},
+                                             {"open", AdNotifyGroup::Open}, {"end", AdNotifyGroup::End}, {"all", AdNotifyGroup::All}};
+constexpr Choice<bool> kHolds[] = {{"true", true}, {"false", false}};
+constexpr Choice<bool> kThreads[] = {{"main", false}, {"worker", true}};
 
 enum Scope { kBoth, kAdmobOnly, kOrvelOnly };
 enum KindScope { kNoKind, kEveryKind, kFullScreen };
@@ -65,22 +89,14 @@ std::string num(double x) {
 
 const Option kOptions[] = {
     {"init", kNoKind, kBoth, "ok|fail|never", "how the network's initialisation ends",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) {
-       return setChoice(n.init, v, {{"ok", AdInitMode::Ok}, {"fail", AdInitMode::Fail}, {"never", AdInitMode::Never}});
-     },
-     [](const AdNetworkOptions& n, const AdKindOptions*) -> std::string {
-       return n.init == AdInitMode::Ok ? "ok" : n.init == AdInitMode::Fail ? "fail" : "never";
-     }},
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.init, v, kInitModes); },
+     [](const AdNetworkOptions& n, const AdKindOptions*) { return choiceName(n.init, kInitModes); }},
     {"init-delay", kNoKind, kBoth, "seconds", "real time from the game's call to the initialisation's outcome",
      [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setSeconds(n.initDelay, v); },
      [](const AdNetworkOptions& n, const AdKindOptions*) { return num(n.initDelay); }},
     {"load", kEveryKind, kBoth, "fill|error|never", "how a load of kind K ends (fixed when it is asked for)",
-     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) {
-       return setChoice(k->load, v, {{"fill", AdLoadMode::Fill}, {"error", AdLoadMode::Error}, {"never", AdLoadMode::Never}});
-     },
-     [](const AdNetworkOptions&, const AdKindOptions* k) -> std::string {
-       return k->load == AdLoadMode::Fill ? "fill" : k->load == AdLoadMode::Error ? "error" : "never";
-     }},
+     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) { return setChoice(k->load, v, kLoadModes); },
+     [](const AdNetworkOptions&, const AdKindOptions* k) { return choiceName(k->load, kLoadModes); }},
     {"delay", kEveryKind, kBoth, "seconds", "real time a load of kind K takes",
      [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) { return setSeconds(k->delay, v); },
      [](const AdNetworkOptions&, const AdKindOptions* k) { return num(k->delay); }},
@@ -93,34 +109,23 @@ const Option kOptions[] = {
        return "video (interstitial), rewardedVideo (rewarded), banner (small)";
      }},
     {"ready", kEveryKind, kOrvelOnly, "auto|true|false", "forces what isReady answers for kind K's placement",
-     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) {
-       return setChoice(k->ready, v, {{"auto", AdReadyMode::Auto}, {"true", AdReadyMode::True}, {"false", AdReadyMode::False}});
-     },
-     [](const AdNetworkOptions&, const AdKindOptions* k) -> std::string {
-       return k->ready == AdReadyMode::Auto ? "auto" : k->ready == AdReadyMode::True ? "true" : "false";
-     }},
+     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) { return setChoice(k->ready, v, kReadyModes); },
+     [](const AdNetworkOptions&, const AdKindOptions* k) { return choiceName(k->ready, kReadyModes); }},
     {"show", kFullScreen, kBoth, "ok|error", "whether a show of kind K opens or fails",
-     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) {
-       return setChoice(k->showError, v, {{"ok", false}, {"error", true}});
-     },
-     [](const AdNetworkOptions&, const AdKindOptions* k) -> std::string { return k->showError ? "error" : "ok"; }},
+     [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) { return setChoice(k->showError, v, kShowErrors); },
+     [](const AdNetworkOptions&, const AdKindOptions* k) { return choiceName(k->showError, kShowErrors); }},
     {"watch", kFullScreen, kBoth, "seconds", "how long a full-screen ad of kind K plays",
      [](AdNetworkOptions&, AdKindOptions* k, std::string_view v) { return setSeconds(k->watch, v); },
      [](const AdNetworkOptions&, const AdKindOptions*) -> std::string { return "5 (interstitial), 10 (rewarded)"; }},
     {"viewer", kNoKind, kBoth, "complete|skip|click|stay|player", "what the viewer does with a full-screen ad",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) {
-       return setChoice(n.viewer, v, {{"complete", AdViewer::Complete}, {"skip", AdViewer::Skip}, {"click", AdViewer::Click},
-                                      {"stay", AdViewer::Stay}, {"player", AdViewer::Player}});
-     },
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.viewer, v, kViewers); },
      [](const AdNetworkOptions&, const AdKindOptions*) -> std::string { return "complete (in the window, player)"; }},
     {"skip-after", kNoKind, kBoth, "seconds", "when a skip or a click comes, after the opening",
      [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setSeconds(n.skipAfter, v); },
      [](const AdNetworkOptions& n, const AdKindOptions*) { return num(n.skipAfter); }},
     {"reward-order", kNoKind, kAdmobOnly, "before|after", "user-earned-reward before or after a rewarded close",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) {
-       return setChoice(n.rewardAfterClose, v, {{"before", false}, {"after", true}});
-     },
-     [](const AdNetworkOptions& n, const AdKindOptions*) -> std::string { return n.rewardAfterClose ? "after" : "before"; }},
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.rewardAfterClose, v, kRewardOrders); },
+     [](const AdNetworkOptions& n, const AdKindOptions*) { return choiceName(n.rewardAfterClose, kRewardOrders); }},
     {"result", kNoKind, kOrvelOnly, "auto|N", "a whole number that replaces the result of every finished",
      [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) -> std::string {
        if (v == "auto") {
@@ -135,17 +140,14 @@ const Option kOptions[] = {
      },
      [](const AdNetworkOptions& n, const AdKindOptions*) { return n.result ? std::to_string(*n.result) : std::string("auto"); }},
     {"duplicate", kNoKind, kBoth, "none|init|load|open|end|all", "raises each notification of that group twice",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) {
-       return setChoice(n.duplicate, v, {{"none", AdNotifyGroup::None}, {"init", AdNotifyGroup::Init}, {"load", AdNotifyGroup::Load},
-                                         {"open", AdNotifyGroup::Open}, {"end", AdNotifyGroup::End}, {"all", AdNotifyGroup::All}});
-     },
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.duplicate, v, kGroups); },
      [](const AdNetworkOptions&, const AdKindOptions*) -> std::string { return "none"; }},
     {"hold", kNoKind, kBoth, "true|false", "keeps back every notification that falls due; false releases them",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.hold, v, {{"true", true}, {"false", false}}); },
-     [](const AdNetworkOptions& n, const AdKindOptions*) -> std::string { return n.hold ? "true" : "false"; }},
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.hold, v, kHolds); },
+     [](const AdNetworkOptions& n, const AdKindOptions*) { return choiceName(n.hold, kHolds); }},
     {"thread", kNoKind, kBoth, "main|worker", "the thread that raises the network's notifications",
-     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.worker, v, {{"main", false}, {"worker", true}}); },
-     [](const AdNetworkOptions& n, const AdKindOptions*) -> std::string { return n.worker ? "worker" : "main"; }},
+     [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) { return setChoice(n.worker, v, kThreads); },
+     [](const AdNetworkOptions& n, const AdKindOptions*) { return choiceName(n.worker, kThreads); }},
     {"message", kNoKind, kBoth, "text", "the message every failure of the network carries",
      [](AdNetworkOptions& n, AdKindOptions*, std::string_view v) -> std::string {
        n.message = std::string(v);
