@@ -768,23 +768,21 @@ Texture* ContentLibrary::texture(const std::string& name, std::string& error) {
   return (textures_[name] = std::move(tex)).get();
 }
 
-std::vector<std::string> ContentLibrary::textureNames() const {
+namespace {
+/// The names of the JSON files in a folder of the content, without their ending, sorted.
+std::vector<std::string> jsonNamesIn(const std::string& folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (auto& e : fs::directory_iterator(dir_ + "/textures", ec))
+  for (auto& e : fs::directory_iterator(folder, ec))
     if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
   std::sort(out.begin(), out.end());
   return out;
 }
+}  // namespace
 
-std::vector<std::string> ContentLibrary::templateNames() const {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(dir_ + "/templates", ec))
-    if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> ContentLibrary::textureNames() const { return jsonNamesIn(dir_ + "/textures"); }
+
+std::vector<std::string> ContentLibrary::templateNames() const { return jsonNamesIn(dir_ + "/templates"); }
 
 std::vector<std::string> ContentLibrary::checkAll(Engine& engine) {
   std::vector<std::string> all;

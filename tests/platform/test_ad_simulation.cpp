@@ -119,6 +119,13 @@ class Networks : public test::EngineTest, public orvel::Listener {
   void initAdmob() {
     admob::MobileAds::Initialize([this](const admob::InitializationStatus& s) { note(s.initialised ? "init ok" : "init failed"); });
   }
+  /// An interstitial asked to load once the network is asked to start.
+  std::shared_ptr<admob::InterstitialAd> loadingInterstitial() {
+    initAdmob();
+    auto ad = interstitial();
+    ad->LoadAd({});
+    return ad;
+  }
   void OnOrvelReady(const std::string& p) override { note("ready " + p); }
   void OnOrvelError(const std::string& m) override { note("error " + m); }
   void OnOrvelStart(const std::string& p) override { note("started " + p); }
@@ -165,9 +172,7 @@ TEST_F(Networks, AFailedInitialisationStillCallsBackAndEveryLoadFails) {
   start();
   AdSimulation::set("admob", "init", "fail");
   AdSimulation::set("admob", "message", "down");
-  initAdmob();
-  auto ad = interstitial();
-  ad->LoadAd({});
+  auto ad = loadingInterstitial();
   frames(60);
   EXPECT_EQ(got_, (std::vector<std::string>{"60 init failed"}));
   frames(60);
@@ -200,9 +205,7 @@ TEST_F(Networks, HoldKeepsNotificationsBackAndDuplicateRaisesThemTwice) {
   AdSimulation::set("admob", "init-delay", "0");
   AdSimulation::set("admob", "hold", "true");
   AdSimulation::set("admob", "duplicate", "load");
-  initAdmob();
-  auto ad = interstitial();
-  ad->LoadAd({});
+  auto ad = loadingInterstitial();
   frames(120);
   EXPECT_TRUE(got_.empty());
   EXPECT_TRUE(ad->IsLoaded());  // held: the network holds it, the game has not been told
@@ -269,9 +272,7 @@ TEST_F(Networks, AWorkerThreadChangesNothingTheGameReceives) {
     counted_ = false;
     orvel::Orvel::AddListener(this);
     orvel::Orvel::Initialize("1", false);
-    initAdmob();
-    auto ad = interstitial();
-    ad->LoadAd({});
+    auto ad = loadingInterstitial();
     for (int f = 0; f < 900; ++f) {
       if (ad->IsLoaded()) ad->Show();
       if (orvel::Orvel::IsReady("rewardedVideo") && AdNetworks::current().fullscreen() == "none") orvel::Orvel::Show("rewardedVideo");
