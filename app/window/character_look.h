@@ -31,7 +31,11 @@ class CharacterLook {
   static bool isCharacter(const GameObject& root);
   /// The look of every shown part of the character's model, and the part objects it stands in
   /// for (to be left out of the plain drawing). Parts with no look of their own are left alone.
-  static void build(const GameObject& root, std::vector<Part>& out, std::vector<const GameObject*>& replaced);
+  /// Farther than kDetailDistance from `eye` the small details (faces, straps, joints) are left
+  /// out: a few pixels each, they would cost as much to draw as the rest.
+  static void build(const GameObject& root, const Vec3& eye, std::vector<Part>& out,
+                    std::vector<const GameObject*>& replaced);
+  static constexpr float kDetailDistance = 25;
 };
 
 }  // namespace mp

@@ -383,12 +383,17 @@ void SceneRenderer::collect() {
   std::unordered_set<const GameObject*> replaced;
   std::vector<CharacterLook::Part> figure;
   std::vector<const GameObject*> figureParts;
+  // Where the screen is seen from, for the characters' details.
+  Vec3 eye(0);
+  for (Camera* c : Camera::allEnabled())
+    if (c->targetTexture.empty()) eye = c->transform().position();
+  if (CarController* car = VehicleRegistry::activePlayer.get(); topDown_ && car) eye = car->transform().position();
   Engine::current().forEachObject([&](GameObject& g) {
     if (!g.activeInHierarchy()) return;
     if (CharacterLook::isCharacter(g)) {
       figure.clear();
       figureParts.clear();
-      CharacterLook::build(g, figure, figureParts);
+      CharacterLook::build(g, eye, figure, figureParts);
       replaced.insert(figureParts.begin(), figureParts.end());
       for (const CharacterLook::Part& p : figure) push(p.model, p.color, p.mesh, false, p.castShadows, p.layer);
       return;

@@ -433,7 +433,8 @@ TEST_F(WindowPieces, EachShippedCharacterIsDrawnPartByPartAndFollowsItsLegs) {
     ASSERT_TRUE(CharacterLook::isCharacter(*g)) << c.name;
     std::vector<CharacterLook::Part> parts;
     std::vector<const GameObject*> replaced;
-    CharacterLook::build(*g, parts, replaced);
+    const Vec3 eye = g->transform().position() + Vec3(0, 2, -6);
+    CharacterLook::build(*g, eye, parts, replaced);
     EXPECT_EQ(replaced.size(), c.styled) << c.name;
     EXPECT_GT(parts.size(), replaced.size() * 3 / 2) << c.name << ": more than a box a part";
     Transform* leg = g->transform().find(std::string("Model/") + c.leg);
@@ -443,12 +444,18 @@ TEST_F(WindowPieces, EachShippedCharacterIsDrawnPartByPartAndFollowsItsLegs) {
     leg->setLocalRotation(leg->localRotation() * math::euler(30, 0, 0));
     std::vector<CharacterLook::Part> swung;
     replaced.clear();
-    CharacterLook::build(*g, swung, replaced);
+    CharacterLook::build(*g, eye, swung, replaced);
     ASSERT_EQ(swung.size(), parts.size()) << c.name;
     size_t moved = 0;
     for (size_t i = 0; i < parts.size(); ++i) moved += parts[i].model != swung[i].model;
     EXPECT_GT(moved, 3u) << c.name;
     EXPECT_LT(moved, parts.size() / 3) << c.name;
+    // Seen from afar, the same parts with fewer pieces: the small details are left out.
+    std::vector<CharacterLook::Part> far;
+    std::vector<const GameObject*> farParts;
+    CharacterLook::build(*g, eye + Vec3(0, 0, -2 * CharacterLook::kDetailDistance), far, farParts);
+    EXPECT_EQ(farParts.size(), c.styled) << c.name;
+    EXPECT_LT(far.size(), parts.size() * 3 / 4) << c.name;
   }
   for (const char* vehicle : {"Jeep", "Tank", "Truck"}) {
     GameObject* g = place(vehicle, {-5, 1, -5});
