@@ -125,7 +125,7 @@ int runCli(int argc, char** argv) {
       for (size_t i = 0; i + 1 < shots.size(); i += 2)
         playOpts.screenshots.emplace_back(parseSeconds(shots[i], "--screenshot-at"), shots[i + 1]);
       if (!exitAfter.empty()) playOpts.exitAfter = parseSeconds(exitAfter, "--exit-after");
-      if (!size.empty()) std::tie(playOpts.width, playOpts.height) = parseSize(size, "--size");
+      if (!size.empty()) std::tie(playOpts.width, playOpts.height) = parseSize(size, "--size"), playOpts.sizeGiven = true;
       if (!fps.empty()) playOpts.fps = static_cast<int>(parseWhole(fps, "--fps", 0, 1000));
       if (!debugDraw.empty()) playOpts.debugDraw = parseDebugLayers(debugDraw, "--debug-draw");
       if (*play || windowAvailable()) return runPlay(common, playOpts);

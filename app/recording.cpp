@@ -42,6 +42,7 @@ bool InputFeed::record(const std::string& path, const RecordingHeader& h, std::s
   line("scene " + h.scene);
   line("seed " + std::to_string(h.seed));
   line("size " + std::to_string(h.width) + " " + std::to_string(h.height));
+  line("quality " + std::to_string(h.quality));
   // The key goes last: it is the rest of the line, whatever it holds.
   for (const auto& e : h.store)
     line(e.isFloat ? "store f " + exactNumber(e.f) + " " + e.key : "store i " + std::to_string(e.i) + " " + e.key);

@@ -25,6 +25,9 @@ struct RecordingHeader {
   std::string scene;
   uint64_t seed = 0;
   int width = 1280, height = 720;
+  /// The quality level the run began at (the window keeps the player's between launches; a
+  /// recording without it began at the engine's own, the highest).
+  int quality = 5;
   std::vector<ProgressStore::Entry> store;  ///< the progress entries when the run began
 };
 

@@ -5,6 +5,7 @@
 #include "app/recording.h"
 #include "app/verbs.h"
 #include "platform/ad_simulation.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -79,6 +80,10 @@ bool readRecording(const std::string& path, Recording& rec, std::string& error) 
       rec.header.seed = static_cast<uint64_t>(s);
     } else if (is("size")) {
       if (std::sscanf(text.c_str(), "size %d %d", &rec.header.width, &rec.header.height) != 2) return fail("bad size");
+    } else if (is("quality")) {
+      double q;
+      if (!parseNumber(rest("quality"), q) || !(q >= 0 && q <= 5) || q != std::floor(q)) return fail("bad quality");
+      rec.header.quality = static_cast<int>(q);
     } else if (is("store")) {
       // store i|f VALUE KEY
       std::string_view body = rest("store");
@@ -190,6 +195,7 @@ int runReplay(const CommonOptions& common, const std::string& file, const std::s
   int status = 0;
   {
     Engine engine(settings, store.get());
+    Quality::setLevel(rec.header.quality);
     AdSimulation::useWindowDefaults();  // recorded in the window, where the player ends the ads
     Input::setOwner(InputOwner::Replay);
     Log::clearCapture();

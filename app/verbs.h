@@ -45,6 +45,8 @@ struct PlayOptions {
   std::vector<std::pair<double, std::string>> screenshots;
   double exitAfter = -1;
   int width = 1280, height = 720;
+  /// Whether --size set the size (otherwise the window opens at the size it had last time).
+  bool sizeGiven = false;
   /// At most this many frames a second, 0 for no cap; unset: 60, or no cap for a timed run
   /// (--exit-after), which goes as fast as it can.
   std::optional<int> fps;

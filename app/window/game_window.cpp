@@ -617,6 +617,8 @@ void GameWindow::showDebugDraw(const DebugLayers& layers) {
 }
 
 double GameWindow::lastFrameMs() const { return impl_->frameMs; }
+void GameWindow::size(int& width, int& height) const { SDL_GetWindowSize(impl_->window, &width, &height); }
+
 size_t GameWindow::lastDrawn() const { return impl_->renderer ? impl_->renderer->lastDrawn() : 0; }
 
 bool GameWindow::screenshot(const std::string& path, std::string& error) {

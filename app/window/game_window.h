@@ -50,6 +50,8 @@ class GameWindow {
   double lastFrameMs() const;
   /// Scene objects drawn in the last frame's screen pass.
   size_t lastDrawn() const;
+  /// The window's size in screen points now (the player may have resized it).
+  void size(int& width, int& height) const;
 
  private:
   struct Impl;

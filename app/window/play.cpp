@@ -5,6 +5,8 @@
 #include "app/recording.h"
 #include "app/verbs.h"
 #include "app/window/game_window.h"
+#include "app/window/window_settings.h"
+#include "platform/camera.h"
 #include "platform/ad_simulation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -50,10 +52,16 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
   if (!dataDir.empty() && !Log::openFile(dataDir + "/motorpool.log"))
     Log::warning("Could not write the log file " + dataDir + "/motorpool.log");
 
+  // The quality and the window's size as the player left them, unless --size says otherwise.
+  const std::string settingsFile = dataDir.empty() ? std::string() : dataDir + "/" + WindowSettings::kFileName;
+  WindowSettings kept = settingsFile.empty() ? WindowSettings{} : WindowSettings::load(settingsFile);
+  int width = options.width, height = options.height;
+  if (!options.sizeGiven && kept.width && kept.height) width = *kept.width, height = *kept.height;
+
   GameWindow window;
   WindowOptions wo;
-  wo.width = options.width;
-  wo.height = options.height;
+  wo.width = width;
+  wo.height = height;
   // A timed run (tests, screenshots) goes as fast as it can; a player's run keeps to the display.
   wo.vsync = options.exitAfter < 0;
   std::string error;
@@ -65,11 +73,24 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
   EngineSettings settings;
   settings.contentDir = common.contentDir;
   settings.dataDir = dataDir;
-  settings.screenWidth = static_cast<float>(options.width);
-  settings.screenHeight = static_cast<float>(options.height);
+  settings.screenWidth = static_cast<float>(width);
+  settings.screenHeight = static_cast<float>(height);
   int status = 0;
   {
     Engine engine(settings, store.get());
+    if (kept.quality) Quality::setLevel(*kept.quality);
+    // What the file should hold now: written when it changes, so that a crash later keeps it.
+    auto keep = [&] {
+      if (settingsFile.empty()) return;
+      WindowSettings now;
+      now.quality = Quality::level();
+      int w, h;
+      window.size(w, h);
+      if (w >= WindowSettings::kMinSize && h >= WindowSettings::kMinSize && w <= WindowSettings::kMaxSize &&
+          h <= WindowSettings::kMaxSize)
+        now.width = w, now.height = h;
+      if (!(now == kept) && now.save(settingsFile)) kept = now;
+    };
     AdSimulation::useWindowDefaults();  // the player skips and closes the ads in the overlay
     Input::setOwner(InputOwner::Window);
     System::setLive(true);
@@ -91,8 +112,9 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
       header.contentDir = common.contentDir;
       header.scene = scene;
       header.seed = settings.seed;
-      header.width = options.width;
-      header.height = options.height;
+      header.width = width;
+      header.height = height;
+      header.quality = Quality::level();
       header.store = store->entries();
       if (!feed.record(options.recordFile, header, error)) {
         std::fprintf(stderr, "motorpool play: %s\n", error.c_str());
@@ -132,6 +154,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
         ++nextShot;
       }
       window.present();
+      if (Quality::level() != kept.quality.value_or(-1)) keep();
       if (System::quitRequested() || System::stopSignal()) break;
       if (options.exitAfter >= 0 && engine.unscaledTime() >= options.exitAfter) break;
       double wait = pacer.waitAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / freq);
@@ -147,6 +170,7 @@ int runPlay(const CommonOptions& common, const PlayOptions& options) {
                    exactNumber(shots[nextShot].first).c_str());
       status = 1;
     }
+    keep();  // the size the player left the window at
     std::string state = finalState(engine, *store);
     std::printf("played %lld frames, %s s\n%s", static_cast<long long>(engine.frameCount()),
                 exactNumber(engine.unscaledTime()).c_str(), state.c_str());

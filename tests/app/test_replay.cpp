@@ -76,6 +76,25 @@ TEST_F(ReplayHeadless, ActionsReachTheGameAndTheRunIsTheSameEveryTime) {
   EXPECT_FALSE(fs::exists(data / "progress.db"));
 }
 
+TEST_F(ReplayHeadless, TheRunBeginsAtTheRecordedQualityLevel) {
+  // The fixture's button logs the level in force before it lowers it: the level the run began at.
+  const std::string base = menuRecording(), at = "size 1280 720\n";
+  for (const char* level : {"0", "2", "5"}) {
+    std::string rec = base;
+    rec.insert(rec.find(at) + at.size(), std::string("quality ") + level + "\n");
+    Outcome r = replay(write("q.rec", rec));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(std::string("log info: current settings: ") + level + "\n"), std::string::npos) << r.output;
+  }
+  for (const char* bad : {"9", "-1", "2.5", "nan", "inf", "x"}) {
+    std::string rec = base;
+    rec.insert(rec.find(at) + at.size(), std::string("quality ") + bad + "\n");
+    Outcome r = replay(write("bad.rec", rec));
+    EXPECT_EQ(r.status, 2) << bad << ": " << r.output;
+    EXPECT_NE(r.output.find("bad quality"), std::string::npos) << bad << ": " << r.output;
+  }
+}
+
 TEST_F(ReplayHeadless, RecordedFinalStateIsComparedWithTheReplayedOne) {
   std::string base = menuRecording();
   Outcome first = replay(write("plain.rec", base));

@@ -318,6 +318,35 @@ TEST_F(WindowTest, LowestQualityDropsTheShadowsAndTheResolution) {
   EXPECT_TRUE(near(shade, lit, 30)) << "still a shadow at the lowest quality: " << show(shade) << " vs " << show(lit);
 }
 
+TEST_F(WindowTest, TheQualityAndTheWindowSizeAreKeptForTheNextLaunch) {
+  const std::string data = (dir / "data").string(), file = data + "/window.json";
+  fs::create_directories(data);
+  std::ofstream(file) << "{\"quality\": 0, \"width\": 800, \"height\": 600}";
+  std::string png = (dir / "kept.png").string();
+  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png));
+  SKIP_IF_NO_GL(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Shot s;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  EXPECT_EQ(s.w, 800);
+  EXPECT_EQ(s.h, 600);
+  // The run began at the kept quality (a run at the engine's own would have written 5 back).
+  auto kept = [&] {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_NE(kept().find("\"quality\": 0"), std::string::npos) << kept();
+  // --size wins over the kept size, and is kept in its turn.
+  r = play("--content " + shellQuote(kFixture) + " --scene Field --size 1024x576 --exit-after 0.6 --screenshot-at 0.3 " +
+           shellQuote(png));
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(s.load(png)) << r.output;
+  EXPECT_EQ(s.w, 1024);
+  EXPECT_EQ(s.h, 576);
+  EXPECT_NE(kept().find("\"width\": 1024"), std::string::npos) << kept();
+  EXPECT_NE(kept().find("\"quality\": 0"), std::string::npos) << kept();
+}
+
 TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press F1 with";
   std::string png = (dir / "inspector.png").string();
