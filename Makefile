@@ -24,12 +24,15 @@ test: build
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
-# The engine's own benchmarks, then the table of every goal beside its floor and the peer engine
-# (which reads the window's rows from the first run's JSON).
+# The engine's own benchmarks, the window's frame times on a virtual screen of their own, then the
+# table of every goal beside its floor and the peer engine (which reads the window's rows from
+# their run's JSON).
 bench: build
 	@scripts/setup bench
-	@$(BUILD)/bench/mp_bench --benchmark_filter=-Peer/ --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
-	@bench/peer/run --build $(BUILD) --engine-json $(BUILD)/bench.json
+	@$(BUILD)/bench/mp_bench '--benchmark_filter=-^(Peer|Window)/' --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json
+	@rm -f $(BUILD)/bench-window.json
+	@scripts/bench-window $(BUILD) --benchmark_out=$(BUILD)/bench-window.json --benchmark_out_format=json
+	@bench/peer/run --build $(BUILD) --engine-json $(BUILD)/bench-window.json
 
 # The long forms of the reliability tests, the whole suite under the sanitizers and the fuzz targets
 # (scripts/reliability says what each runs).

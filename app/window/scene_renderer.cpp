@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 namespace mp {
@@ -168,6 +169,16 @@ struct MeshData {
     v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
   }
   unsigned count() const { return static_cast<unsigned>(v.size() / 6); }
+  /// Turns every triangle to face the way its vertices' normals point, so that the back faces of a
+  /// closed mesh can be culled (the generators below do not keep to one winding).
+  void orient() {
+    auto at = [&](unsigned k) { return Vec3(v[k * 6], v[k * 6 + 1], v[k * 6 + 2]); };
+    auto normal = [&](unsigned k) { return Vec3(v[k * 6 + 3], v[k * 6 + 4], v[k * 6 + 5]); };
+    for (size_t t = 0; t + 2 < i.size(); t += 3) {
+      Vec3 face = glm::cross(at(i[t + 1]) - at(i[t]), at(i[t + 2]) - at(i[t]));
+      if (glm::dot(face, normal(i[t]) + normal(i[t + 1]) + normal(i[t + 2])) < 0) std::swap(i[t + 1], i[t + 2]);
+    }
+  }
 };
 
 MeshData box() {
@@ -277,8 +288,9 @@ SceneRenderer::SceneRenderer() {
   uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
 
   // In the order of Renderer::Shape.
-  const MeshData data[] = {box(), cylinder(), sphere(0.5f, 0), sphere(0.25f, 0.25f), quad(), quad()};
-  for (const MeshData& d : data) {
+  MeshData data[] = {box(), cylinder(), sphere(0.5f, 0), sphere(0.25f, 0.25f), quad(), quad()};
+  for (MeshData& d : data) {
+    d.orient();
     Mesh m;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -373,12 +385,17 @@ void SceneRenderer::ensureTarget(Target& t, int w, int h, int samples, bool text
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
 }
 
+void SceneRenderer::pushItem(const Mat4& model, const Color& color, int mesh, bool sprite, bool castShadows, int layer,
+                             int pattern) {
+  float det = glm::determinant(glm::mat3(model));
+  if (std::abs(det) < 1e-12f) return;  // squashed flat: nothing to see
+  bool closed = mesh != static_cast<int>(Renderer::Shape::Plane) && mesh != static_cast<int>(Renderer::Shape::Sprite);
+  items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, castShadows, closed,
+                    det < 0, layer, pattern});
+}
+
 void SceneRenderer::collect() {
   items_.clear();
-  auto push = [&](const Mat4& model, const Color& color, int mesh, bool sprite, bool shadows, int layer, int pattern = 0) {
-    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return;  // squashed flat: nothing to see
-    items_.push_back({model, glm::mat3(glm::transpose(glm::inverse(model))), color, mesh, sprite, shadows, layer, pattern});
-  };
   // Vehicles and characters first: their rough content parts give way to the full models.
   std::unordered_set<const GameObject*> replaced;
   std::vector<CharacterLook::Part> figure;
@@ -395,7 +412,7 @@ void SceneRenderer::collect() {
       figureParts.clear();
       CharacterLook::build(g, eye, figure, figureParts);
       replaced.insert(figureParts.begin(), figureParts.end());
-      for (const CharacterLook::Part& p : figure) push(p.model, p.color, p.mesh, false, p.castShadows, p.layer);
+      for (const CharacterLook::Part& p : figure) pushItem(p.model, p.color, p.mesh, false, p.castShadows, p.layer);
       return;
     }
     Transform* body = g.transform().find("Body");
@@ -412,7 +429,7 @@ void SceneRenderer::collect() {
     if (!body->gameObject().activeInHierarchy() || !r || !r->enabled()) return;
     Mat4 root = g.transform().localToWorld();
     for (const VehicleLook::Part& part : VehicleLook::build(*source))
-      push(root * part.local, part.color, part.mesh, false, r->castShadows, g.layer());
+      pushItem(root * part.local, part.color, part.mesh, false, r->castShadows, g.layer());
   });
   Engine::current().forEachObject([&](GameObject& g) {
     if (!g.activeInHierarchy() || replaced.count(&g)) return;
@@ -430,27 +447,30 @@ void SceneRenderer::collect() {
       std::vector<Band> bands = bandsOf(r->materials);
       for (size_t k = 0; k < bands.size(); ++k) {
         size_t at = items_.size();
-        push(model, bands[k].color, shape, r->shape == Renderer::Shape::Sprite, k == 0 && r->castShadows && !flat,
-             g.layer(), pattern);
+        pushItem(model, bands[k].color, shape, r->shape == Renderer::Shape::Sprite, k == 0 && r->castShadows && !flat,
+                 g.layer(), pattern);
         if (items_.size() == at) break;  // squashed flat: nothing of it is drawn
-        items_.back().bandLo = bands[k].lo, items_.back().bandHi = bands[k].hi;
-        items_.back().bandAxis = flat ? 2 : 1;
+        Item& it = items_.back();
+        it.bandLo = bands[k].lo, it.bandHi = bands[k].hi;
+        it.bandAxis = flat ? 2 : 1;
+        // A band is open where it is cut, and the band beside it may not be drawn (clear paint).
+        if (bands.size() > 1) it.closed = false;
       }
     }
   });
 }
 
-void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly) {
+void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly, const std::function<void()>& beforeTranslucent) {
   // Nearest first, so that the depth test throws away what lies behind before it is shaded (a
   // software renderer spends most of a frame shading).
   order_.resize(items_.size());
-  std::vector<float> depth(items_.size());
+  depth_.resize(items_.size());
   for (size_t i = 0; i < items_.size(); ++i) {
     order_[i] = i;
     glm::vec4 c = viewProj * items_[i].model[3];
-    depth[i] = c.w != 0 ? c.z / c.w : 0;
+    depth_[i] = c.w != 0 ? c.z / c.w : 0;
   }
-  std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return depth[a] < depth[b]; });
+  std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return depth_[a] < depth_[b]; });
   int modelLoc = depthOnly ? uDepthModel_ : uModel_;
   glUniformMatrix4fv(depthOnly ? uDepthViewProj_ : uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
   auto visible = [&](const Item& it) {
@@ -458,6 +478,10 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   };
   // The depth program writes no clip distances: only the colour passes cut bands.
   if (!depthOnly) glEnable(GL_CLIP_DISTANCE0), glEnable(GL_CLIP_DISTANCE1);
+  bool culling = false;
+  GLenum frontFace = GL_CCW;
+  glDisable(GL_CULL_FACE);
+  glFrontFace(frontFace);
   // Opaque geometry, then the painted markings over it (offset towards the camera so the paint
   // never fights the ground), then anything translucent.
   for (int pass = 0; pass < 3; ++pass) {
@@ -468,6 +492,14 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
     }
     if (pass == 2) {
       glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_CULL_FACE);
+      culling = false;
+      if (beforeTranslucent) {
+        // The sky's program writes no clip distances either.
+        glDisable(GL_CLIP_DISTANCE0), glDisable(GL_CLIP_DISTANCE1);
+        beforeTranslucent();
+        glEnable(GL_CLIP_DISTANCE0), glEnable(GL_CLIP_DISTANCE1);
+      }
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -481,6 +513,17 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
                                                    : pass == 1 ? (!it.sprite || translucent) : !translucent))
         continue;
       if (it.color.a <= 0.001f) continue;
+      // The back faces of a closed, opaque mesh lie behind its front faces: culled, they cost no
+      // rasterising (a translucent one shows its far side through its near side).
+      bool cull = it.closed && !translucent;
+      if (cull != culling) {
+        culling = cull;
+        if (cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+      }
+      // The views are left-handed: a face towards the camera turns clockwise on the screen.
+      GLenum front = it.mirrored ? GL_CCW : GL_CW;
+      if (cull && front != frontFace) glFrontFace(frontFace = front);
       glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(it.model));
       if (!depthOnly) {
         glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(it.normal));
@@ -500,6 +543,8 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   glDisable(GL_BLEND);
   glDisable(GL_CLIP_DISTANCE0);
   glDisable(GL_CLIP_DISTANCE1);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 }
@@ -558,13 +603,15 @@ void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows, 
   Vec3 horizon = glm::mix(Vec3(bg.r, bg.g, bg.b), Vec3(0.86f, 0.88f, 0.9f), 0.45f);
   Vec3 zenith = Vec3(bg.r, bg.g, bg.b) * 0.78f;
   bool perspective = !cam.orthographic;
-  if (perspective) drawSky(v.viewProj, horizon, zenith);
   useLighting(v.eye, horizon, perspective && !(screen && topDown_) ? 1.0f / 160.0f : 0.0f, shadows);
-  drawItems(v.viewProj, cam.cullingMask, false);
+  std::function<void()> sky;
+  if (perspective) sky = [&] { drawSky(v.viewProj, horizon, zenith); };
+  drawItems(v.viewProj, cam.cullingMask, false, sky);
 }
 
+// The sky lies behind everything at the far plane: drawn after the opaque geometry with the depth
+// test on, it takes only the pixels nothing else covered (translucent things still blend over it).
 void SceneRenderer::drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec3& zenith) {
-  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glUseProgram(skyProgram_);
   Mat4 inv = glm::inverse(viewProj);
@@ -574,7 +621,7 @@ void SceneRenderer::drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  glUseProgram(program_);
 }
 
 void SceneRenderer::useLighting(const Vec3& eye, const Vec3& fogColor, float fogDensity, bool shadows) {
@@ -624,9 +671,7 @@ void SceneRenderer::drawShowrooms(float resolutionScale, int msaa, bool shadows)
 
     std::vector<Item> scene;
     scene.swap(items_);
-    auto push = [&](const Mat4& m, const Color& c, int mesh) {
-      items_.push_back({m, glm::mat3(glm::transpose(glm::inverse(m))), c, mesh, false, true, -1, 0});
-    };
+    auto push = [&](const Mat4& m, const Color& c, int mesh) { pushItem(m, c, mesh, false, true, -1, 0); };
     for (const VehicleLook::Part& p : parts) push(spin * p.local, p.color, p.mesh);
     Color floor{st.backdrop.r * 0.5f, st.backdrop.g * 0.5f, st.backdrop.b * 0.5f, 1};
     push(glm::scale(glm::translate(Mat4(1), Vec3(0, -0.06f, 0)), Vec3(reach * 2.3f, 0.12f, reach * 2.3f)), floor, 1);
@@ -651,9 +696,8 @@ void SceneRenderer::drawShowrooms(float resolutionScale, int msaa, bool shadows)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // A studio backdrop in the entry's colour, brighter behind the vehicle than overhead.
     Vec3 back(st.backdrop.r, st.backdrop.g, st.backdrop.b);
-    drawSky(v.viewProj, back * 0.62f, back * 0.22f);
     useLighting(eye, back, 0, shadows);
-    drawItems(v.viewProj, -1, false);
+    drawItems(v.viewProj, -1, false, [&] { drawSky(v.viewProj, back * 0.62f, back * 0.22f); });
     if (msaa > 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, showroomMsaa_.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);

@@ -7,6 +7,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class SceneRenderer {
     int mesh;
     bool sprite;
     bool castShadows;
+    bool closed;    ///< a closed mesh: its back faces are hidden behind its front ones
+    bool mirrored;  ///< a negative scale turns the winding over
     int layer;
     int pattern;  ///< ground texture: 0 none, 1 grass, 2 asphalt, 3 gravel
     /// The slab of the unit mesh this item draws, along its y (z for flat ones): a material slot's band.
@@ -72,6 +75,8 @@ class SceneRenderer {
     int bandAxis = 1;
   };
 
+  /// One thing to draw (nothing when its model squashes it flat).
+  void pushItem(const Mat4& model, const Color& color, int mesh, bool sprite, bool castShadows, int layer, int pattern = 0);
   void collect();
   /// Where a pass looks from; the scene camera's own view unless the parking camera replaces it.
   struct View {
@@ -82,14 +87,16 @@ class SceneRenderer {
   };
   View viewOf(const Camera& cam, float aspect, bool topDown) const;
   void renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen);
-  /// The sky's gradient behind everything of a perspective view.
+  /// The sky's gradient behind everything of a perspective view, where the depth test lets it.
   void drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec3& zenith);
   /// The main program in use with the view's eye, fog and sun (and the shadow map when on).
   void useLighting(const Vec3& eye, const Vec3& fogColor, float fogDensity, bool shadows);
   /// Each shown showcase entry's vehicle, turning on its turntable, into a texture of its own.
   void drawShowrooms(float resolutionScale, int msaa, bool shadows);
   void shadowPass(const View& v, int cullingMask);
-  void drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly);
+  /// Draws the items a camera sees: opaque, then painted markings, then `beforeTranslucent`
+  /// (the sky), then translucent ones.
+  void drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly, const std::function<void()>& beforeTranslucent = {});
   static void ensureTarget(Target& t, int w, int h, int samples, bool texture);
   static void freeTarget(Target& t);
 
@@ -101,6 +108,7 @@ class SceneRenderer {
   std::vector<Mesh> meshes_;
   std::vector<Item> items_;
   std::vector<size_t> order_;  ///< items_ in the order a pass draws them
+  std::vector<float> depth_;   ///< each item's depth in the pass being drawn
   Target msaa_, resolved_;
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 2048;
