@@ -220,19 +220,30 @@ func _process(_delta):
 
 # A physics step over the static field, which a frame cannot time alone: the frames of the ground
 # alone are timed first, then the crates are added and the same frames timed again; the figure is
-# what the crates add to a frame of one step, so the frame's own cost stays out of it.
+# what the crates add to a frame of one step, so the frame's own cost stays out of it. Each phase
+# takes the median frame, as one slow frame on a shared machine would swamp a mean of a few
+# microseconds.
+var frame_times = []
+var last_tick = 0
+
+func _median(values):
+	values.sort()
+	return values[values.size() / 2]
+
 func _static_frames():
-	if frame == warmup:
-		t0 = OS.get_ticks_usec()
-	elif frame == warmup + frames:
-		var per_frame = (OS.get_ticks_usec() - t0) / float(frames)
+	var now = OS.get_ticks_usec()
+	if frame > warmup:
+		frame_times.append(now - last_tick)
+	last_tick = now
+	if frame == warmup + frames:
 		if phase == 0:
-			baseline = per_frame
+			baseline = _median(frame_times)
+			frame_times = []
 			_static_field_crates()
 			phase = 1
 			frame = -1
 		else:
-			print("PEER %s %d %f" % [workload, n, per_frame - baseline])
+			print("PEER %s %d %f" % [workload, n, _median(frame_times) - baseline])
 			print("PEER_CHECK %s ground alone %.1f us a frame" % [workload, baseline])
 			get_tree().quit()
 	frame += 1
