@@ -72,8 +72,6 @@ void RigidBody::teleport(const Vec3& position, const Quat& rotation) {
   proxy_->writtenRot = rot;
 }
 
-void RigidBody::awake() {}
-
 void RigidBody::onEnable() { Engine::current().service<PhysicsWorld>().impl().addBody(*this); }
 
 void RigidBody::onDisable() {

@@ -38,7 +38,6 @@ class RigidBody : public Component {
   float friction = 0.5f;
   float restitution = 0;
 
-  void awake() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;

@@ -3,6 +3,7 @@
 #include "common/quiet_engine.h"
 #include "common/yard.h"
 #include "platform/car_controller.h"
+#include "platform/chase_camera.h"
 #include "platform/collider.h"
 #include "platform/input.h"
 #include "platform/physics.h"
@@ -25,6 +26,8 @@ struct JeepWorld : QuietEngine {
     VehicleRegistry::setActivePlayer(car());
   }
   GameObject* makeJeep(const std::string& name, Vec3 at) { return addJeep(*engine, name, at); }
+  /// A chase camera on an object of its own, with no target yet.
+  ChaseCamera* addChaseCamera() { return engine->createObject("Camera")->addComponent<ChaseCamera>(); }
   CarController* car() const { return jeep->getComponent<CarController>(); }
   Vec3 at() const { return jeep->transform().position(); }
   void drive(float throttle, float steer, float brake, double seconds) {
@@ -160,35 +163,32 @@ TEST(Vehicle, TheSameInputsGiveTheSamePositionsBitForBit) {
   EXPECT_GT(glm::length(a[0]), 5.0f) << "the run did drive somewhere";
 }
 
-}  // namespace
-}  // namespace mp::test
 
-#include "platform/chase_camera.h"
-
-namespace mp::test {
-namespace {
+/// Where the camera stands in the followed body's own frame.
+Vec3 seenFrom(const GameObject& body, const ChaseCamera& camera) {
+  return body.transform().inverseTransformPoint(camera.transform().position());
+}
 
 TEST(ChaseCamera, FollowsFromBehindAndAboveAndEasesIntoATurn) {
   JeepWorld w;
-  GameObject* cam = w.engine->createObject("Camera");
-  auto* chase = cam->addComponent<ChaseCamera>();
+  auto* chase = w.addChaseCamera();
   const OperationInfo* op = chase->type().operation("SetTarget", 1);
   ASSERT_NE(op, nullptr);
   Value arg = Value::ref(w.jeep->handle());
   op->call(chase, std::span<const Value>(&arg, 1));
   EXPECT_EQ(chase->target.get(), &w.jeep->transform());
   w.drive(0, 0, 0, 0.5);
-  Vec3 rel = w.jeep->transform().inverseTransformPoint(cam->transform().position());
+  Vec3 rel = seenFrom(*w.jeep, *chase);
   EXPECT_NEAR(rel.z, -chase->distance, 0.3f) << "behind";
   EXPECT_NEAR(rel.y, chase->height, 0.3f) << "above";
-  EXPECT_GT(math::dot(cam->transform().forward(), Vec3(0, 0, 1)), 0.8f) << "looking the car's way";
+  EXPECT_GT(math::dot(chase->transform().forward(), Vec3(0, 0, 1)), 0.8f) << "looking the car's way";
   // Turning: the camera lags the car's heading, then catches up.
   w.drive(0.7f, 1, 0, 1);
-  float carYaw = w.jeep->transform().eulerAngles().y, camYaw = cam->transform().eulerAngles().y;
+  float carYaw = w.jeep->transform().eulerAngles().y, camYaw = chase->transform().eulerAngles().y;
   EXPECT_GT(math::deltaAngle(camYaw, carYaw), 2.0f) << "eases rather than sitting on the heading";
   w.drive(0, 0, 1, 3);
   carYaw = w.jeep->transform().eulerAngles().y;
-  camYaw = cam->transform().eulerAngles().y;
+  camYaw = chase->transform().eulerAngles().y;
   EXPECT_LT(std::fabs(math::deltaAngle(camYaw, carYaw)), 3.0f);
 }
 
@@ -206,25 +206,23 @@ TEST(ChaseCamera, WithoutATargetOrInFollowModeItFollowsTheActivePlayerVehicle) {
   for (const Case& c : cases) {
     JeepWorld w;
     GameObject* other = w.makeJeep("Other", {30, 0.6f, 0});
-    GameObject* cam = w.engine->createObject("Camera");
-    auto* chase = cam->addComponent<ChaseCamera>();
+    auto* chase = w.addChaseCamera();
     chase->followActivePlayer = c.followMode;
     if (c.giveTarget) chase->setTarget(other);
     w.drive(0, 0, 0, 0.5);
     GameObject* followed = c.expectDriven ? w.jeep : other;
-    Vec3 rel = followed->transform().inverseTransformPoint(cam->transform().position());
+    Vec3 rel = seenFrom(*followed, *chase);
     EXPECT_NEAR(rel.z, -chase->distance, 0.3f) << c.what;
     EXPECT_NEAR(rel.x, 0, 0.3f) << c.what;
   }
   // The registry hands over to another car: a camera without a target moves to it at once.
   JeepWorld w;
   GameObject* other = w.makeJeep("Other", {30, 0.6f, 0});
-  GameObject* cam = w.engine->createObject("Camera");
-  auto* chase = cam->addComponent<ChaseCamera>();
+  auto* chase = w.addChaseCamera();
   w.drive(0, 0, 0, 0.2);
   VehicleRegistry::setActivePlayer(other->getComponent<CarController>());
   w.drive(0, 0, 0, 0.05);
-  Vec3 rel = other->transform().inverseTransformPoint(cam->transform().position());
+  Vec3 rel = seenFrom(*other, *chase);
   EXPECT_NEAR(rel.z, -chase->distance, 0.3f);
 }
 
