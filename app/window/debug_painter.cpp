@@ -1,6 +1,6 @@
 #include "app/window/debug_painter.h"
 
-#include "platform/camera.h"
+#include <algorithm>
 
 #include <imgui.h>
 
@@ -48,17 +48,10 @@ void circle(const Projector& p, ImDrawList& list, const Vec3& center, const Vec3
 
 }  // namespace
 
-const Camera* DebugPainter::screenCamera() {
-  const Camera* screen = nullptr;
-  for (Camera* c : Camera::allEnabled())
-    if (c->targetTexture.empty()) screen = c;
-  return screen;
-}
-
-void DebugPainter::draw(ImDrawList& list, const std::vector<DebugShape>& shapes, const Camera& camera, float w,
-                        float h) {
+void DebugPainter::draw(ImDrawList& list, const std::vector<DebugShape>& shapes, const Mat4& viewProj, const Vec3& right,
+                        float w, float h) {
   if (w <= 0 || h <= 0) return;
-  Projector p{camera.projectionMatrix(w / h) * camera.viewMatrix(), w, h};
+  Projector p{viewProj, w, h};
   const Vec3 x = math::kRight, y = math::kUp, z = math::kForward;
   for (const DebugShape& s : shapes) {
     ImU32 color = toImColor(s.color);
@@ -74,7 +67,7 @@ void DebugPainter::draw(ImDrawList& list, const std::vector<DebugShape>& shapes,
         // camera's right.
         glm::vec4 c = p.viewProj * glm::vec4(s.from, 1);
         if (c.w < kNear) break;
-        Vec3 side = s.from + camera.transform().right() * s.radius;
+        Vec3 side = s.from + right * s.radius;
         glm::vec4 e = p.viewProj * glm::vec4(side, 1);
         ImVec2 sc = p.toScreen(c), se = p.toScreen(e);
         float r = std::max(1.5f, std::hypot(se.x - sc.x, se.y - sc.y));

@@ -347,10 +347,11 @@ struct GameWindow::Impl {
     ImGui::NewFrame();
     pointer.pressed = dynamic_cast<GameObject*>(HandleTable::lookup(pressedHandle));
     pointer.focused = menuKeys.focused();
-    if (inspector.debugDraw)
-      if (const Camera* cam = DebugPainter::screenCamera())
-        DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
-                           *cam, static_cast<float>(w), static_cast<float>(h));
+    Mat4 seen;
+    Vec3 right;
+    if (inspector.debugDraw && renderer->screenView(seen, right))
+      DebugPainter::draw(*ImGui::GetBackgroundDrawList(), DebugDraw::collect(*engine, inspector.debugLayers, inspector.selected()),
+                         seen, right, static_cast<float>(w), static_cast<float>(h));
     auto overlaid = UiPainter::draw(*ImGui::GetBackgroundDrawList(), *renderer, static_cast<float>(w),
                                     static_cast<float>(h), pointer, &overlays);
     gui->draw(*ImGui::GetBackgroundDrawList());

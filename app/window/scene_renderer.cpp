@@ -2,6 +2,7 @@
 
 #include "app/window/character_look.h"
 #include "app/window/ui_painter.h"
+#include "characters/health_bar_ui.h"
 #include "app/window/vehicle_look.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace mp {
@@ -401,12 +403,35 @@ void SceneRenderer::collect() {
   std::vector<CharacterLook::Part> figure;
   std::vector<const GameObject*> figureParts;
   // Where the screen is seen from, for the characters' details.
-  Vec3 eye(0);
+  Vec3 eye(0), nose(0);
   for (Camera* c : Camera::allEnabled())
     if (c->targetTexture.empty()) eye = c->transform().position();
-  if (CarController* car = VehicleRegistry::activePlayer.get(); topDown_ && car) eye = car->transform().position();
+  bool fromAbove = topDown_ && topDownEye(eye, nose);
+  // The health bars face the scene's camera; seen from above they would show their edge, so
+  // there they face the parking camera instead (a turn of the drawing only: the game's own
+  // transforms stay as they are).
+  std::unordered_map<const GameObject*, Mat4> turned;
+  auto faceUp = [&](const HealthBarUi& bar) {
+    const Transform& t = bar.transform();
+    Vec3 p = t.position(), to = eye - p;
+    if (glm::length(to) < 1e-3f || std::abs(glm::determinant(glm::mat3(t.localToWorld()))) < 1e-12f) return;
+    Quat face = math::lookRotation(glm::normalize(to), nose);
+    Quat parentTurn = t.parent() ? t.parent()->rotation() : Quat(1, 0, 0, 0);
+    Mat4 parent = t.parent() ? t.parent()->localToWorld() : Mat4(1);
+    Mat4 wanted = parent * glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(glm::inverse(parentTurn) * face) *
+                  glm::scale(Mat4(1), bar.factor * glm::length(to));
+    turned[&bar.gameObject()] = wanted * glm::inverse(t.localToWorld());
+  };
+  auto turnOf = [&](const GameObject& g) -> const Mat4* {
+    if (turned.empty()) return nullptr;
+    for (const Transform* t = &g.transform(); t; t = t->parent())
+      if (auto it = turned.find(&t->gameObject()); it != turned.end()) return &it->second;
+    return nullptr;
+  };
   Engine::current().forEachObject([&](GameObject& g) {
     if (!g.activeInHierarchy()) return;
+    if (fromAbove)
+      if (const HealthBarUi* bar = g.getComponent<HealthBarUi>(); bar && bar->enabled()) faceUp(*bar);
     if (CharacterLook::isCharacter(g)) {
       figure.clear();
       figureParts.clear();
@@ -437,6 +462,7 @@ void SceneRenderer::collect() {
       if (!r->enabled()) continue;
       int shape = std::clamp(static_cast<int>(r->shape), 0, 5);
       Mat4 model = g.transform().localToWorld();
+      if (const Mat4* turn = turnOf(g)) model = *turn * model;
       model = glm::translate(model, r->offset);
       Vec3 size = r->size;
       bool flat = r->shape == Renderer::Shape::Plane || r->shape == Renderer::Shape::Sprite;
@@ -549,26 +575,35 @@ void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthO
   glBindVertexArray(0);
 }
 
-SceneRenderer::View SceneRenderer::viewOf(const Camera& cam, float aspect, bool topDown) const {
+bool SceneRenderer::topDownEye(Vec3& eye, Vec3& nose) const {
   CarController* car = VehicleRegistry::activePlayer.get();
-  if (topDown && car && car->gameObject().activeInHierarchy()) {
-    // High enough over the car to see the bay around it, however long the car.
-    const Transform& t = car->transform();
-    float lo = 0, hi = 0;
-    for (const Vec3& w : car->wheelPositions) lo = std::min(lo, w.z), hi = std::max(hi, w.z);
-    float height = 14.0f + 2.5f * (hi - lo);
-    Vec3 at = t.position(), nose = t.forward();
-    nose.y = 0;
-    nose = glm::length(nose) > 1e-4f ? glm::normalize(nose) : math::kForward;
-    Mat4 view = glm::lookAtLH(at + Vec3(0, height, 0), at, nose);
+  if (!car || !car->gameObject().activeInHierarchy()) return false;
+  // High enough over the car to see the bay around it, however long the car.
+  const Transform& t = car->transform();
+  float lo = 0, hi = 0;
+  for (const Vec3& w : car->wheelPositions) lo = std::min(lo, w.z), hi = std::max(hi, w.z);
+  float height = 14.0f + 2.5f * (hi - lo);
+  nose = t.forward();
+  nose.y = 0;
+  nose = glm::length(nose) > 1e-4f ? glm::normalize(nose) : math::kForward;
+  eye = t.position() + Vec3(0, height, 0);
+  return true;
+}
+
+SceneRenderer::View SceneRenderer::viewOf(const Camera& cam, float aspect, bool topDown) const {
+  Vec3 eye, nose;
+  if (topDown && topDownEye(eye, nose)) {
+    float height = eye.y - VehicleRegistry::activePlayer.get()->transform().position().y;
+    Vec3 at = eye - Vec3(0, height, 0);
+    Mat4 view = glm::lookAtLH(eye, at, nose);
     Mat4 proj = glm::perspectiveLH_NO(50 * math::kDeg2Rad, aspect, 0.5f, height + 200.0f);
-    return {proj * view, at, height, at + Vec3(0, height, 0)};
+    return {proj * view, at, height, eye, Vec3(view[0][0], view[1][0], view[2][0])};
   }
   // The shadow map covers the ground in front of the camera: the part of the view a player sees.
   Vec3 p = cam.transform().position(), f = cam.transform().forward();
   float reach = cam.orthographic ? cam.orthographicSize * 1.5f : 45.0f;
   Vec3 centre = cam.orthographic ? p : p + f * (reach * 0.6f);
-  return {cam.projectionMatrix(aspect) * cam.viewMatrix(), centre, reach, p};
+  return {cam.projectionMatrix(aspect) * cam.viewMatrix(), centre, reach, p, cam.transform().right()};
 }
 
 void SceneRenderer::shadowPass(const View& v, int cullingMask) {
@@ -593,6 +628,7 @@ void SceneRenderer::renderCamera(const Camera& cam, int w, int h, bool shadows, 
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   // Render-texture cameras (the minimap) keep their own view.
   View v = viewOf(cam, aspect, screen && topDown_);
+  if (screen) screenViewProj_ = v.viewProj, screenRight_ = v.right, screenDrawn_ = true;
   if (shadows) shadowPass(v, cam.cullingMask);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(target));
   glViewport(0, 0, w, h);
@@ -729,6 +765,7 @@ unsigned SceneRenderer::showroomTexture(const GameObject& entry) const {
 }
 
 void SceneRenderer::draw(int width, int height) {
+  screenDrawn_ = false;
   collect();
   lastDrawn_ = 0;
   Quality::Settings q = Quality::settings(Quality::level());

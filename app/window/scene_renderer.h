@@ -48,6 +48,12 @@ class SceneRenderer {
   static constexpr size_t kMaxBands = 16;
   /// Objects drawn in the last screen pass (for the inspector and the benchmark).
   size_t lastDrawn() const { return lastDrawn_; }
+  /// How this frame's screen pass saw the world (the parking camera's view while it is on), for
+  /// what is painted over it in the same place; false when nothing was drawn from a camera.
+  bool screenView(Mat4& viewProj, Vec3& right) const {
+    viewProj = screenViewProj_, right = screenRight_;
+    return screenDrawn_;
+  }
 
  private:
   struct Mesh {
@@ -84,8 +90,12 @@ class SceneRenderer {
     Vec3 shadowCentre;
     float shadowReach;
     Vec3 eye;
+    Vec3 right{1, 0, 0};  ///< the view's right on screen, in the world
   };
   View viewOf(const Camera& cam, float aspect, bool topDown) const;
+  /// The parking camera's eye over the player's vehicle and the vehicle's nose (up the screen);
+  /// false while there is no player vehicle to look down on.
+  bool topDownEye(Vec3& eye, Vec3& nose) const;
   void renderCamera(const Camera& cam, int w, int h, bool shadows, bool screen);
   /// The sky's gradient behind everything of a perspective view, where the depth test lets it.
   void drawSky(const Mat4& viewProj, const Vec3& horizon, const Vec3& zenith);
@@ -117,6 +127,9 @@ class SceneRenderer {
   std::map<std::string, Target> textures_;
   size_t lastDrawn_ = 0;
   bool topDown_ = false;
+  Mat4 screenViewProj_{1};
+  Vec3 screenRight_{1, 0, 0};
+  bool screenDrawn_ = false;
   Showroom showroom_;
   /// The model of each showcase vehicle (template name, "+tanker"), built once; empty when the
   /// template describes none.
