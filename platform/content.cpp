@@ -131,7 +131,8 @@ class ContentBuilder {
       else fail(path, "'tag' must be a text");
     }
     if (const Json* l = o.find("layer")) {
-      if (l->isInteger() && l->number<int>() >= 0 && l->number<int>() < 32) {
+      // Checked as a 64-bit number: 4294967304 is no layer, though its low 32 bits read 8.
+      if (l->isInteger() && l->number<int64_t>() >= 0 && l->number<int64_t>() < 32) {
         g.setLayer(l->number<int>());
       } else if (l->isString() && lib_.layerOf(l->string()) >= 0) {
         g.setLayer(lib_.layerOf(l->string()));

@@ -146,6 +146,8 @@ TEST_F(HostileContent, NumbersPastAFloatOrOfTheWrongSignAreRefusedByField) {
        "Renderer field 'color': expected numbers that are finite as floats, got 1e+39"},
       {"an int field past 32 bits", component("Camera", R"({"cullingMask": 99999999999})"),
        "Camera field 'cullingMask': expected a whole number from -2147483648 to 2147483647"},
+      {"a layer past 32 bits", R"({"objects": [{"name": "A", "layer": 4294967304}]})",
+       "object 'A': unknown layer 4294967304"},
       {"a mass of 0", component("RigidBody", R"({"mass": 0})"), "'mass' must be above 0, got 0"},
       {"a negative radius", component("SphereCollider", R"({"radius": -0.5})"), "'radius' must be above 0, got -0.5"},
       {"a negative size", component("BoxCollider", R"({"size": [1, -2, 1]})"), "'size' must not be negative in any part"},
