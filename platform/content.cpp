@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace mp {
 
@@ -280,7 +281,11 @@ class ContentBuilder {
     std::string first = path.substr(0, path.find('/'));
     std::string rest = path.find('/') == std::string::npos ? "" : path.substr(path.find('/') + 1);
     GameObject* obj = nullptr;
-    for (GameObject* r : roots)
+    if (rootsByName_.empty())  // the roots are all built before any field is set
+      for (GameObject* r : roots) rootsByName_[r->name()].push_back(r);
+    static const std::vector<GameObject*> kNone;
+    auto named = rootsByName_.find(first);
+    for (GameObject* r : named == rootsByName_.end() ? kNone : named->second)
       if (r->name() == first) {
         Transform* t = rest.empty() ? &r->transform() : r->transform().find(rest);
         if (t) {
@@ -529,6 +534,8 @@ class ContentBuilder {
   Scene& scene_;
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
+  /// Roots by name, in file order, so that a reference costs no walk over every root.
+  std::unordered_map<std::string, std::vector<GameObject*>> rootsByName_;
 };
 
 // --- library -------------------------------------------------------------------------------------
