@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <ostream>
 
 namespace mp::test {
@@ -125,6 +126,28 @@ TEST_F(Lifecycle, BadContentIsRejectedAsAWholeNamingFileObjectAndField) {
   EXPECT_NE(all.find("object 'Z': Recorder field 'label': expected a text, got 42"), std::string::npos) << all;
   EXPECT_NE(all.find("object 'W': Recorder field 'peer': dangling reference 'Nowhere/At/All'"), std::string::npos) << all;
   EXPECT_EQ(engine->activeScene()->name(), "First") << "nothing half-loaded replaces the running scene";
+}
+
+// A reference names a root by name and then a path below it: of roots that share the name, the
+// first in the file that has the path is the one meant.
+TEST_F(Lifecycle, AReferenceFindsTheFirstRootOfItsNameThatHasItsPath) {
+  TempDir dir("mp_refs");
+  writeBytes(dir.path() + "/build.json", R"({"scenes": [{"name": "Refs", "file": "refs.json"}]})");
+  auto recorder = [](const std::string& label, const std::string& peer) {
+    return R"({"type": "Recorder", "fields": {"label": ")" + label + R"(", "peer": ")" + peer + R"("}})";
+  };
+  writeBytes(dir.path() + "/refs.json", R"({"objects": [
+    {"name": "Twin", "components": [)" + recorder("twin1", "Twin@Recorder") + R"(]},
+    {"name": "Twin", "components": [)" + recorder("twin2", "Twin/Kid@Recorder") + R"(],
+     "children": [{"name": "Kid", "components": [)" + recorder("kid", "Twin@Recorder") + R"(]}]}]})");
+  EngineSettings s;
+  s.contentDir = dir.path();
+  start(s);
+  ASSERT_TRUE(engine->loadNow("Refs").empty());
+  std::map<std::string, std::string> peerOf;
+  for (GameObject* r : engine->allRoots())
+    for (Recorder* c : r->getComponentsInChildren<Recorder>()) peerOf[c->label] = c->peer ? c->peer->label : "";
+  EXPECT_EQ(peerOf, (std::map<std::string, std::string>{{"twin1", "twin1"}, {"twin2", "kid"}, {"kid", "twin1"}}));
 }
 
 TEST_F(Lifecycle, CheckAllReportsEveryFaultOfEveryScene) {
