@@ -1,4 +1,5 @@
-// The engine's own costs: frame dispatch, routine resumes, loading a large scene.
+// The engine's own costs: frame dispatch, routine resumes, destroying objects with routines, loading
+// a large scene.
 #include "bench/bench_util.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,30 @@ void routineResume(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(routineResume)->Name("Engine/RoutineResume");
+
+/// Destroying a level whose objects each have a routine running and a delayed call waiting: each
+/// object switched off stops its own routines, so the whole costs what the objects own, once.
+void destroyWithRoutines(benchmark::State& state) {
+  EngineRun run;
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    GameObject* level = run.engine.createObject("level");
+    for (int i = 0; i < n; ++i) {
+      GameObject* g = run.engine.createObject("r");
+      g->transform().setParent(&level->transform(), false);
+      auto* s = g->addComponent<Sleeper>();
+      s->startRoutine("Loop");
+      s->invoke("Loop", 1000);
+    }
+    run.engine.frame();
+    state.ResumeTiming();
+    run.engine.destroy(level);
+    run.engine.frame();  // the destruction happens at its end
+  }
+  state.SetLabel("objects of one level destroyed, each with a routine and a delayed call");
+}
+BENCHMARK(destroyWithRoutines)->Name("Engine/DestroyWithRoutines")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 /// Loads the generated scene of `state.range(0)` counting objects, after `before` loads that are
 /// not timed.

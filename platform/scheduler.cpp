@@ -3,55 +3,84 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mp {
+
+// --- what each component owns ----------------------------------------------------------------------
+
+const Scheduler::Owned* Scheduler::ownedBy(Handle h) const {
+  auto it = owned_.find(keyOf(h));
+  return it == owned_.end() ? nullptr : &it->second;
+}
+
+template <class Entry>
+void Scheduler::forget(const Entry& e) {
+  auto it = owned_.find(keyOf(e.owner));
+  if (it == owned_.end()) return;
+  Owned& o = it->second;
+  auto drop = [&e](auto& list) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == &e) {
+        list[i] = list.back();
+        list.pop_back();
+        return;
+      }
+  };
+  if constexpr (std::is_same_v<Entry, DelayedCall>) drop(o.calls);
+  else drop(o.routines);
+  if (o.calls.empty() && o.routines.empty()) owned_.erase(it);
+}
 
 // --- delayed calls ---------------------------------------------------------------------------------
 
 void Scheduler::invoke(const Component& c, const OperationInfo& op, std::string_view name, double delay, double rate,
                        const SchedulerClock& now) {
-  calls_.push_back({c.handle(), std::string(name), &op, now.time + std::max(0.0, delay), rate, now.frame, seq_++});
+  calls_.push_back(std::make_unique<DelayedCall>(
+      DelayedCall{c.handle(), std::string(name), &op, now.time + std::max(0.0, delay), rate, now.frame, seq_++}));
+  owned_[keyOf(c.handle())].calls.push_back(calls_.back().get());
 }
 
 void Scheduler::cancelInvoke(const Component& c, std::string_view name, bool all) {
-  for (auto& d : calls_)
-    if (d.owner == c.handle() && (all || d.name == name)) d.dead = true;
+  if (const Owned* o = ownedBy(c.handle()))
+    for (DelayedCall* d : o->calls)
+      if (all || d->name == name) d->dead = true;
 }
 
 bool Scheduler::isInvoking(const Component& c, std::string_view name) const {
-  for (auto& d : calls_)
-    if (!d.dead && d.owner == c.handle() && (name.empty() || d.name == name)) return true;
+  if (const Owned* o = ownedBy(c.handle()))
+    for (const DelayedCall* d : o->calls)
+      if (!d->dead && (name.empty() || d->name == name)) return true;
   return false;
 }
 
 void Scheduler::runDelayedCalls(const SchedulerClock& now) {
-  std::vector<size_t> due;
-  for (size_t i = 0; i < calls_.size(); ++i) {
-    const DelayedCall& d = calls_[i];
-    if (!d.dead && d.frame < now.frame && now.time + kTimeSlack >= d.due) due.push_back(i);
-  }
-  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
-    const auto &x = calls_[a], &y = calls_[b];
-    return x.due != y.due ? x.due < y.due : x.seq < y.seq;
-  });
-  for (size_t i : due) {
-    DelayedCall& d = calls_[i];
-    if (d.dead) continue;
-    auto* c = static_cast<Component*>(HandleTable::lookup(d.owner));
+  std::vector<DelayedCall*> due;
+  for (auto& d : calls_)
+    if (!d->dead && d->frame < now.frame && now.time + kTimeSlack >= d->due) due.push_back(d.get());
+  std::sort(due.begin(), due.end(),
+            [](const DelayedCall* x, const DelayedCall* y) { return x->due != y->due ? x->due < y->due : x->seq < y->seq; });
+  for (DelayedCall* d : due) {
+    if (d->dead) continue;
+    auto* c = static_cast<Component*>(HandleTable::lookup(d->owner));
     if (!c || c->destroyQueued_) {
-      d.dead = true;
+      d->dead = true;
       continue;
     }
-    const OperationInfo* op = d.op;
-    if (d.rate < 0) {
-      d.dead = true;
+    const OperationInfo* op = d->op;
+    if (d->rate < 0) {
+      d->dead = true;
     } else {
-      d.due += d.rate > 0 ? d.rate : now.deltaTime;
-      d.frame = now.frame;
+      d->due += d->rate > 0 ? d->rate : now.deltaTime;
+      d->frame = now.frame;
     }
-    op->call(c, {});  // may schedule or cancel calls (calls_ may grow): `d` is not used after this
+    op->call(c, {});  // may schedule or cancel calls; each entry stays where it is until the sweep below
   }
-  std::erase_if(calls_, [](const DelayedCall& d) { return d.dead || !HandleTable::lookup(d.owner); });
+  std::erase_if(calls_, [this](const std::unique_ptr<DelayedCall>& d) {
+    if (!d->dead && HandleTable::lookup(d->owner)) return false;
+    forget(*d);
+    return true;
+  });
 }
 
 // --- routines --------------------------------------------------------------------------------------
@@ -63,6 +92,7 @@ void Scheduler::startRoutine(const Component& c, std::string_view name, Routine 
   e->routine = std::move(r);
   RoutineEntry* raw = e.get();
   routines_.push_back(std::move(e));
+  owned_[keyOf(raw->owner)].routines.push_back(raw);  // before it runs: it may stop itself
   resume(*raw, now);
 }
 
@@ -83,8 +113,9 @@ void Scheduler::resume(RoutineEntry& r, const SchedulerClock& now) {
 }
 
 void Scheduler::stopRoutine(const Component& c, std::string_view name, bool all) {
-  for (auto& r : routines_)
-    if (r->owner == c.handle() && (all || r->name == name)) r->dead = true;
+  if (const Owned* o = ownedBy(c.handle()))
+    for (RoutineEntry* r : o->routines)
+      if (all || r->name == name) r->dead = true;
 }
 
 void Scheduler::runRoutines(bool endOfFrame, const SchedulerClock& now) {
@@ -120,12 +151,15 @@ void Scheduler::runRoutines(bool endOfFrame, const SchedulerClock& now) {
 
 void Scheduler::pruneRoutines() {
   if (running_ > 0) return;  // a routine is running: its frame must not go yet
-  std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& r) {
-    return r->dead || !HandleTable::lookup(r->owner);
+  std::erase_if(routines_, [this](const std::unique_ptr<RoutineEntry>& r) {
+    if (!r->dead && HandleTable::lookup(r->owner)) return false;
+    forget(*r);
+    return true;
   });
 }
 
 void Scheduler::clear() {
+  owned_.clear();  // first: a routine's frame that stops routines as it goes finds none
   routines_.clear();
   calls_.clear();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mp {
@@ -73,10 +74,22 @@ class Scheduler {
     int64_t frame = 0;
     bool dead = false;
   };
+  /// What one component has scheduled, so that stopping, cancelling or asking for one component
+  /// costs what it owns, not what every component owns (an unload stops each one's routines).
+  struct Owned {
+    std::vector<DelayedCall*> calls;
+    std::vector<RoutineEntry*> routines;
+  };
+  static uint64_t keyOf(Handle h) { return (uint64_t(h.gen) << 32) | h.index; }
+  const Owned* ownedBy(Handle h) const;
+  /// Takes an entry that is going away out of its owner's list.
+  template <class Entry>
+  void forget(const Entry& e);
   void resume(RoutineEntry& r, const SchedulerClock& now);
 
-  std::vector<DelayedCall> calls_;
+  std::vector<std::unique_ptr<DelayedCall>> calls_;  ///< in order of scheduling
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::unordered_map<uint64_t, Owned> owned_;
   uint64_t seq_ = 0;
   int running_ = 0;  ///< routines being resumed now (nested starts)
 };

@@ -264,6 +264,39 @@ TEST_F(Timing, RoutinesStopByNameAndEndWithTheirObject) {
   EXPECT_FALSE(has(e, "Q:scaled:end"));
 }
 
+// Each component's calls and routines are its own: stopping, cancelling or destroying one leaves
+// every other's as it was, and a component made later in a freed slot inherits nothing.
+TEST_F(Timing, StoppingOrCancellingForOneComponentLeavesEveryOtherAsItWas) {
+  std::vector<Recorder*> rs;
+  for (const char* label : {"A", "B", "C", "D"}) rs.push_back(make(label));
+  engine->frame();
+  for (Recorder* r : rs) {
+    r->startRoutine("ScaledWait");
+    r->startRoutine("RealWait");
+    r->invoke("Ping", 0.5);
+    r->invokeRepeating("Ping", 0.25, 10);
+  }
+  rs[0]->cancelInvoke("Ping");
+  rs[1]->stopRoutine("ScaledWait");
+  rs[2]->stopAllRoutines();
+  rs[2]->cancelInvoke();
+  engine->destroy(&rs[3]->gameObject());
+  engine->frame();
+  EXPECT_EQ(engine->routineCount(), 3u) << "A's two and B's real-time wait";
+  EXPECT_FALSE(rs[0]->isInvoking("Ping"));
+  EXPECT_TRUE(rs[1]->isInvoking("Ping"));
+  EXPECT_FALSE(rs[2]->isInvoking({}));
+  Recorder* late = make("E");  // may take D's freed slot
+  EXPECT_FALSE(late->isInvoking({}));
+  late->stopAllRoutines();
+  auto e = takeAfter(70);
+  for (const char* what : {"A:scaled:end", "A:real:end", "B:real:end", "B:Ping"}) EXPECT_TRUE(has(e, what)) << what;
+  for (const char* what : {"A:Ping", "B:scaled:end", "C:scaled:end", "C:real:end", "C:Ping", "D:Ping", "D:real:end", "E:Ping"})
+    EXPECT_FALSE(has(e, what)) << what;
+  EXPECT_EQ(std::count(e.begin(), e.end(), "B:Ping"), 2) << "once at 0.25 s, once at 0.5 s";
+  EXPECT_EQ(engine->routineCount(), 0u);
+}
+
 TEST_F(Timing, DeactivatingAnObjectEndsItsRoutinesButNotItsDelayedCalls) {
   Recorder* r = started("R");
   r->startRoutine("ScaledWait");
