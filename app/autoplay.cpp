@@ -117,6 +117,54 @@ std::string clockText(double s) {
   return buf;
 }
 
+/// One level as played: where the counters stood when it began, its progress lines while it runs
+/// and its row's figures once it is over.
+class LevelRun {
+ public:
+  /// `line(final)` is the level's progress line, with the activity or (final) the result.
+  LevelRun(Session& s, Engine& e, Driver& d, bool tty, std::function<std::string(bool)> line)
+      : session_(s), engine_(e), driver_(d), tty_(tty), line_(std::move(line)), frame0_(e.frameCount()),
+        sim0_(e.unscaledTime()), routes0_(d.routesPlanned()), real0_(Clock::now()) {
+    d.clearTrail();
+  }
+  /// Plays until `over` holds, at most `seconds` of game time; a progress line every tenth of a
+  /// second (half a second on a terminal), and `each` (when given) before every frame.
+  bool play(const std::function<bool()>& over, double seconds, const std::function<void()>& each = {}) {
+    return session_.until(
+        [&] {
+          if (engine_.unscaledTime() - sim0_ >= nextLine_) {
+            print(false);
+            nextLine_ += tty_ ? 0.5 : 0.1;
+          }
+          if (each) each();
+          return over();
+        },
+        seconds);
+  }
+  /// The row's result and counts, once the level is over.
+  void finish(LevelResult& r, bool won, bool ended) const {
+    r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
+    r.frames = engine_.frameCount() - frame0_;
+    r.simulated = engine_.unscaledTime() - sim0_;
+    r.real = secondsSince(real0_);
+    r.routes = driver_.routesPlanned() - routes0_;
+  }
+  void print(bool final) { printProgress(tty_, line_(final), final, driver_.activity(), lastActivity_); }
+
+ private:
+  Session& session_;
+  Engine& engine_;
+  Driver& driver_;
+  bool tty_;
+  std::function<std::string(bool)> line_;
+  int64_t frame0_;
+  double sim0_;
+  int routes0_;
+  Clock::time_point real0_;
+  double nextLine_ = 0;
+  std::string lastActivity_;
+};
+
 
 /// In the menu: play, the mode, then a level button once the level panel is up, from whichever of
 /// these panels the menu shows now (a return from a level may open on any). Empty on success.
@@ -186,40 +234,21 @@ int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     timeup* countdown = engine.findObjectOfType<timeup>(true);
     if (countdown && L < static_cast<int>(countdown->timeToCompleteLevels.size()))
       r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L)];
-    int64_t frame0 = engine.frameCount();
-    double sim0 = engine.unscaledTime();
-    int routes0 = driver.routesPlanned();
-    Clock::time_point real0 = Clock::now();
-    driver.clearTrail();
-    double nextLine = 0;
-    std::string lastActivity;
-    auto progress = [&](bool final) {
+    LevelRun level(s, engine, driver, tty, [&](bool final) {
       ObjectivesHandler* oh = ObjectivesHandler::instance.get();
       int objectives = oh && L < oh->missionCount() ? static_cast<int>(oh->AllMissions[static_cast<size_t>(L)].Objectives.size()) : 0;
       double used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
-      std::string line = "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) +
-                         "/" + std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) +
-                         " s  " + (final ? r.result : driver.activity());
-      printProgress(tty, line, final, driver.activity(), lastActivity);
-    };
-    bool ended = s.until(
-        [&] {
-          if (engine.unscaledTime() - sim0 >= nextLine) {
-            progress(false);
-            nextLine += tty ? 0.5 : 0.1;
-          }
-          return GameManager::instance.get() != gm || shown(gm->Sucesspanel) || shown(gm->Failedpanel);
-        },
-        r.limit + 60);
+      return "level " + std::to_string(L + 1) + "  objective " + std::to_string(oh ? oh->currentObjective() + 1 : 0) + "/" +
+             std::to_string(objectives) + "  " + clockText(used) + " / " + clockText(r.limit) + " s  " +
+             (final ? r.result : driver.activity());
+    });
+    bool ended = level.play(
+        [&] { return GameManager::instance.get() != gm || shown(gm->Sucesspanel) || shown(gm->Failedpanel); }, r.limit + 60);
     bool won = ended && GameManager::instance.get() == gm && shown(gm->Sucesspanel);
-    r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
+    level.finish(r, won, ended);
     r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
-    r.frames = engine.frameCount() - frame0;
-    r.simulated = engine.unscaledTime() - sim0;
-    r.real = secondsSince(real0);
-    r.routes = driver.routesPlanned() - routes0;
     for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
-    progress(true);
+    level.print(true);
     if (!options.mapsDir.empty()) {
       writeMap(options.mapsDir, "mission", "Mission mode", L, SceneMap::capture(nullptr, 0), driver, r.result);
     }
@@ -263,58 +292,44 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     TimeController* countdown = engine.findObjectOfType<TimeController>(true);
     if (countdown && L % 10 < static_cast<int>(countdown->timeToCompleteLevels.size()))
       r.limit = countdown->timeToCompleteLevels[static_cast<size_t>(L % 10)];
+    // The level's own countdown, held by handle (searched for again only once it is gone).
+    Ref<TimeController> clock = countdown;
     auto timeLeft = [&] {
-      TimeController* c = engine.findObjectOfType<TimeController>(true);
+      TimeController* c = clock ? clock.get() : engine.findObjectOfType<TimeController>(true);
       const FieldInfo* f = c ? c->type().field("timeToCompleteLevel") : nullptr;
       return f ? std::max(0.0, f->get(c).asNumber()) : 0.0;
     };
-    int64_t frame0 = engine.frameCount();
-    double sim0 = engine.unscaledTime();
-    int routes0 = driver.routesPlanned(), parked0 = driver.parkings();
-    Clock::time_point real0 = Clock::now();
-    driver.clearTrail();
-    double nextLine = 0, nextWalk = 0;
-    std::string lastActivity;
+    int parked0 = driver.parkings();
+    double nextWalk = 0;
     std::vector<Handle> soldierIds;
     std::vector<std::vector<Vec2d>> walked;
-    auto progress = [&](bool final) {
+    LevelRun level(s, engine, driver, tty, [&](bool final) {
       double used = r.limit > 0 ? r.limit - timeLeft() : 0;
-      std::string line = "vehicle level " + std::to_string(L + 1) + "  " + clockText(used) + " / " + clockText(r.limit) +
-                         " s  " + (final ? r.result : driver.activity());
-      printProgress(tty, line, final, driver.activity(), lastActivity);
+      return "vehicle level " + std::to_string(L + 1) + "  " + clockText(used) + " / " + clockText(r.limit) + " s  " +
+             (final ? r.result : driver.activity());
+    });
+    auto soldiersWalk = [&] {
+      if (options.mapsDir.empty() || engine.time() < nextWalk) return;
+      // The soldiers' ways, for the map.
+      nextWalk = engine.time() + 0.5;
+      for (Component* c : engine.findObjectsOfType(*Types::of<EnemyFollow>())) {
+        size_t k = std::find(soldierIds.begin(), soldierIds.end(), c->handle()) - soldierIds.begin();
+        if (k == soldierIds.size()) soldierIds.push_back(c->handle()), walked.emplace_back();
+        Vec3 p = c->transform().position();
+        walked[k].emplace_back(p.x, p.z);
+      }
     };
     // The intro (10 s in levels 1 to 10) comes before the countdown's limit.
-    bool ended = s.until(
-        [&] {
-          if (engine.unscaledTime() - sim0 >= nextLine) {
-            progress(false);
-            nextLine += tty ? 0.5 : 0.1;
-          }
-          if (!options.mapsDir.empty() && engine.time() >= nextWalk) {
-            // The soldiers' ways, for the map.
-            nextWalk = engine.time() + 0.5;
-            for (Component* c : engine.findObjectsOfType(*Types::of<EnemyFollow>())) {
-              size_t k = std::find(soldierIds.begin(), soldierIds.end(), c->handle()) - soldierIds.begin();
-              if (k == soldierIds.size()) soldierIds.push_back(c->handle()), walked.emplace_back();
-              Vec3 p = c->transform().position();
-              walked[k].emplace_back(p.x, p.z);
-            }
-          }
-          return !uiRef || shown(ui->CompletePannel) || shown(ui->FailPannel);
-        },
-        r.limit + 75);
+    bool ended = level.play([&] { return !uiRef || shown(ui->CompletePannel) || shown(ui->FailPannel); }, r.limit + 75,
+                            soldiersWalk);
     bool won = ended && uiRef && shown(ui->CompletePannel);
     driver.frame();  // a last look: the frame that ended the level may have been a parking
-    r.result = won ? "won" : System::stopSignal() ? "stopped" : !ended ? "stuck" : "failed";
+    level.finish(r, won, ended);
     r.used = r.limit > 0 ? r.limit - timeLeft() : 0;
-    r.frames = engine.frameCount() - frame0;
-    r.simulated = engine.unscaledTime() - sim0;
-    r.real = secondsSince(real0);
-    r.routes = driver.routesPlanned() - routes0;
     r.parked = driver.parkings() - parked0;  // vehicles; the bodies' timed targets say so themselves
     for (Component* c : engine.findObjectsOfType(*Types::of<ParkingPointCollider1>(), true))
       if (const FieldInfo* f = c->type().field("ParkedCheck"); f && f->get(c).asBool()) ++r.parked;
-    progress(true);
+    level.print(true);
     if (!options.mapsDir.empty()) {
       SceneMap map = SceneMap::capture(nullptr, 0);
       map.walkers = std::move(walked);

@@ -33,11 +33,14 @@ namespace mp {
 
 namespace {
 
-/// Speed the tightest planned turns are driven at, m/s: slow enough for nearly full lock.
-constexpr double kManoeuvreSpeed = 1.5;
-constexpr double kLateralAccel = 3.0;
-constexpr double kDecel = 2.2;
-constexpr double kReverseSpeed = 2.5;
+/// How hard a planned route is driven.
+struct DrivingLimits {
+  double manoeuvreSpeed = 1.5;  ///< m/s, the tightest planned turns: slow enough for nearly full lock
+  double lateralAccel = 3.0;    ///< m/s² in the bends
+  double decel = 2.2;           ///< m/s², slowing for a stop
+  double reverseSpeed = 2.5;    ///< m/s
+};
+constexpr DrivingLimits kLimits;
 
 double steerLock(const CarController& car, double speed) { return car.maxSteerAngle / (1.0 + std::fabs(speed) / 10.0); }
 
@@ -278,7 +281,7 @@ void Driver::adopt(CarController& car) {
   if (car.wheelPositions.empty()) front = 1.4, rear = -1.4;
   shape_.rearAxleZ = rear;
   shape_.wheelbase = std::max(0.5, front - rear);
-  shape_.maxCurvature = std::tan(steerLock(car, kManoeuvreSpeed) * 0.85 * kDeg) / shape_.wheelbase;
+  shape_.maxCurvature = std::tan(steerLock(car, kLimits.manoeuvreSpeed) * 0.85 * kDeg) / shape_.wheelbase;
   checkerAcross_ = checkerAlong_ = 0;
   for (auto& p : checkers_)
     if (p) {
@@ -643,11 +646,11 @@ void Driver::setRoute(std::vector<RoutePoint> route, bool passThrough) {
     double k = std::fabs(route_[i].curvature);
     double v = top;
     if (k > 1e-6) {
-      v = std::min(v, std::sqrt(kLateralAccel / k));
+      v = std::min(v, std::sqrt(kLimits.lateralAccel / k));
       double need = std::atan(shape_.wheelbase * k) / kDeg;
-      if (car) v = std::min(v, std::max(kManoeuvreSpeed, 10.0 * (car->maxSteerAngle * 0.9 / need - 1.0)));
+      if (car) v = std::min(v, std::max(kLimits.manoeuvreSpeed, 10.0 * (car->maxSteerAngle * 0.9 / need - 1.0)));
     }
-    if (route_[i].reverse) v = std::min(v, kReverseSpeed);
+    if (route_[i].reverse) v = std::min(v, kLimits.reverseSpeed);
     vmax_[i] = v;
   }
   size_t start = 0;
@@ -657,7 +660,7 @@ void Driver::setRoute(std::vector<RoutePoint> route, bool passThrough) {
     double vNext = last && passThrough_ ? top : 0;
     for (size_t i = end; i-- > start;) {
       double ds = i + 1 < end ? along_[i + 1] - along_[i] : 0;
-      vNext = std::sqrt(vNext * vNext + 2 * kDecel * ds);
+      vNext = std::sqrt(vNext * vNext + 2 * kLimits.decel * ds);
       vmax_[i] = std::min(vmax_[i], vNext);
       vNext = vmax_[i];
     }
@@ -797,7 +800,7 @@ void Driver::follow(double dt) {
   double vt = vmax_[idx_];
   if (stopAtEnd) vt = std::min(vt, std::max(0.5, std::sqrt(2 * 1.2 * std::max(0.0, remaining - 0.2))));
   double headingError = std::fabs(std::remainder(dirHeading(d) - (reverse ? pose.heading + 180 : pose.heading), 360.0));
-  if (headingError > 30) vt = std::min(vt, kManoeuvreSpeed);
+  if (headingError > 30) vt = std::min(vt, kLimits.manoeuvreSpeed);
   vt = std::min(vt, gateSlowdown());
   double v = dir * speed;  // along the run's direction
   CarControls c{0, steer, 0};
