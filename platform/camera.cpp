@@ -7,22 +7,35 @@
 
 namespace mp {
 
+namespace {
+
+/// The enabled cameras on active objects in hierarchy order, gathered again only once the tree
+/// changed; what may change without that (tags, depths) is read afresh by each caller.
+const std::vector<Camera*>& enabledCameras() {
+  static uint64_t generation = 0;
+  static std::vector<Camera*> gathered;
+  if (generation != TreeGeneration::value()) {
+    gathered.clear();
+    Engine::current().forEachObject([&](GameObject& g) {
+      if (!g.activeInHierarchy()) return;
+      for (Camera* c : g.getComponents<Camera>())
+        if (c->enabled()) gathered.push_back(c);
+    });
+    generation = TreeGeneration::value();
+  }
+  return gathered;
+}
+
+}  // namespace
+
 Camera* Camera::main() {
-  Camera* best = nullptr;
-  Engine::current().forEachObject([&](GameObject& g) {
-    if (best || !g.activeInHierarchy() || g.tag() != "MainCamera") return;
-    if (auto* c = g.getComponent<Camera>(); c && c->enabled()) best = c;
-  });
-  return best;
+  for (Camera* c : enabledCameras())
+    if (c->gameObject().tag() == "MainCamera" && c->gameObject().getComponent<Camera>() == c) return c;
+  return nullptr;
 }
 
 std::vector<Camera*> Camera::allEnabled() {
-  std::vector<Camera*> out;
-  Engine::current().forEachObject([&](GameObject& g) {
-    if (!g.activeInHierarchy()) return;
-    for (Camera* c : g.getComponents<Camera>())
-      if (c->enabled()) out.push_back(c);
-  });
+  std::vector<Camera*> out = enabledCameras();
   std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return out;
 }

@@ -8,6 +8,7 @@ namespace mp {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  TreeGeneration::bump();
   if (Engine::exists()) Engine::current().componentEnabledChanged(*this);
 }
 

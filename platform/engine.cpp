@@ -28,6 +28,7 @@ Engine::Engine(EngineSettings settings, ProgressStore* store)
   assert(!gCurrent && "one engine at a time");
   registerPlatformTypes();
   gCurrent = this;
+  TreeGeneration::bump();
   Types::resetStatics();
   Random::seed(settings_.seed);
   Input::reset();
@@ -69,6 +70,7 @@ Engine::~Engine() {
   Log::setClock({});
   installStore(nullptr);
   gCurrent = nullptr;
+  TreeGeneration::bump();
 }
 
 Engine& Engine::current() {
@@ -253,6 +255,7 @@ void Engine::wakeTree(GameObject& o) {
   bool parentActive = !o.transform_.parent_ || o.transform_.parent_->owner_.activeInHierarchy_;
   if (!o.activeSelf_ || !parentActive || o.isTemplate_ || o.activeInHierarchy_) return;
   o.activeInHierarchy_ = true;
+  TreeGeneration::bump();
   // Components first (wake, then enable, per component), then the children, as the tree is laid out.
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component* c = o.components_[i].get();
@@ -278,6 +281,7 @@ void Engine::wakeTree(GameObject& o) {
 void Engine::deactivateTree(GameObject& o) {
   if (!o.activeInHierarchy_) return;
   o.activeInHierarchy_ = false;
+  TreeGeneration::bump();
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component* c = o.components_[i].get();
     if (c->awoken_ && c->enabled_ && !c->destroyQueued_) c->onDisable();
@@ -372,6 +376,7 @@ GameObject* Engine::copyInto(const GameObject& original, Transform* parent, Scen
   std::unordered_map<uint32_t, Handle> map;
   std::vector<std::pair<Component*, const Component*>> pairs;
   GameObject* root = copyTree(original, parent, scene, map, pairs);
+  TreeGeneration::bump();
   RefRemap remap = [&map](Handle h) {
     auto it = map.find(h.index);
     return it != map.end() && HandleTable::lookup(h) ? it->second : h;
@@ -450,6 +455,7 @@ void Engine::destroyComponentNow(Component* c) {
   GameObject& o = *c->object_;
   if (c->awoken_ && c->enabled_ && o.activeInHierarchy_ && !tearingDown_) c->onDisable();
   c->destroyQueued_ = true;
+  TreeGeneration::bump();
   setListMembership(*c);
   if (c->awoken_ && !tearingDown_) c->onDestroy();
   stopRoutine(*c, {}, true);
@@ -458,6 +464,7 @@ void Engine::destroyComponentNow(Component* c) {
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i].get() == c) {
       v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+      TreeGeneration::bump();
       break;
     }
   }
@@ -473,6 +480,7 @@ void Engine::destroyNow(GameObject* o) {
   collect(o);
   if (!tearingDown_) {
     if (o->activeInHierarchy_) deactivateTree(*o);
+    TreeGeneration::bump();  // the doomed components are out of searches from here on
     for (GameObject* g : subtree) {
       g->destroyQueued_ = true;
       for (size_t i = 0; i < g->components_.size(); ++i) {
@@ -503,6 +511,7 @@ void Engine::destroyNow(GameObject* o) {
     g->components_.clear();
     objects_.pop_back();
   }
+  TreeGeneration::bump();
 }
 
 void Engine::keepAcrossLoads(GameObject* object) {
@@ -650,6 +659,7 @@ void Engine::unloadScenes() {
   }
   scenes_.clear();
   active_ = nullptr;
+  TreeGeneration::bump();
 }
 
 std::vector<std::string> Engine::loadNow(const std::string& name) {
@@ -673,6 +683,7 @@ std::vector<std::string> Engine::performLoad(const std::string& name) {
   Scene* raw = scene.get();
   scenes_.push_back(std::move(scene));
   active_ = raw;
+  TreeGeneration::bump();
   for (GameObject* r : std::vector<GameObject*>(raw->roots_))
     if (HandleTable::lookup(r->handle())) wakeTree(*r);
   for (Service* s : serviceOrder_) s->sceneLoaded(*raw);

@@ -13,6 +13,7 @@ namespace mp {
 void Transform::attach(Transform* parent, Scene* scene) {
   MP_EXPECTS(!Engine::exists() || !Engine::current().walkingTree(),
              "the object tree was changed while it is being walked (forEachObject)");
+  TreeGeneration::bump();
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -189,6 +190,7 @@ Component* GameObject::addComponent(const TypeInfo& type) {
   c->type_ = &type;
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  TreeGeneration::bump();
   if (Engine::exists()) Engine::current().componentAdded(*raw);
   return raw;
 }

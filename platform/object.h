@@ -6,6 +6,7 @@
 #include "platform/handle.h"
 #include "platform/math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,20 @@ class Component;
 class GameObject;
 class Scene;
 struct TypeInfo;
+
+/// A number that changes whenever the object tree does, in any engine of the process: an object
+/// made, moved in the hierarchy, switched on or off, or destroyed; a component added, enabled,
+/// disabled or destroyed; a scene loaded or unloaded. What is derived from the whole tree (the
+/// UI's draw order, the enabled cameras) is kept until it changes. Field values are not counted:
+/// whoever caches reads those afresh.
+class TreeGeneration {
+ public:
+  static uint64_t value() { return value_; }
+  static void bump() { ++value_; }
+
+ private:
+  static inline uint64_t value_ = 1;
+};
 
 /// Position, rotation and scale of an object, relative to its parent.
 class Transform {

@@ -100,23 +100,29 @@ float scaleFor(const Canvas* c, float w, float h) {
 
 }  // namespace
 
+namespace {
+
+/// The element's rectangle in its parent's, for a screen rectangle `screen` and a canvas scale:
+/// every layout from the root down, an element without one filling its parent.
+ScreenRect layoutOf(const Transform* t, const ScreenRect& screen, float scale) {
+  if (!t) return screen;
+  ScreenRect r = layoutOf(t->parent(), screen, scale);
+  const RectLayout* l = t->gameObject().getComponent<RectLayout>();
+  if (!l) return r;
+  float ax0 = r.x + r.w * l->anchorMin.x, ay0 = r.y + r.h * l->anchorMin.y;
+  float ax1 = r.x + r.w * l->anchorMax.x, ay1 = r.y + r.h * l->anchorMax.y;
+  float w = (ax1 - ax0) + l->size.x * scale, h = (ay1 - ay0) + l->size.y * scale;
+  float px = ax0 + (ax1 - ax0) * l->pivot.x + l->position.x * scale;
+  float py = ay0 + (ay1 - ay0) * l->pivot.y + l->position.y * scale;
+  return {px - w * l->pivot.x, py - h * l->pivot.y, w, h};
+}
+
+}  // namespace
+
 ScreenRect UI::rectOf(const GameObject& element) {
   const EngineSettings& s = Engine::current().settings();
-  std::vector<const GameObject*> chain;
-  for (const Transform* t = &element.transform(); t; t = t->parent()) chain.push_back(&t->gameObject());
-  ScreenRect r{0, 0, s.screenWidth, s.screenHeight};
   float scale = scaleFor(canvasOf(element), s.screenWidth, s.screenHeight);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const RectLayout* l = (*it)->getComponent<RectLayout>();
-    if (!l) continue;  // an element without a layout fills its parent
-    float ax0 = r.x + r.w * l->anchorMin.x, ay0 = r.y + r.h * l->anchorMin.y;
-    float ax1 = r.x + r.w * l->anchorMax.x, ay1 = r.y + r.h * l->anchorMax.y;
-    float w = (ax1 - ax0) + l->size.x * scale, h = (ay1 - ay0) + l->size.y * scale;
-    float px = ax0 + (ax1 - ax0) * l->pivot.x + l->position.x * scale;
-    float py = ay0 + (ay1 - ay0) * l->pivot.y + l->position.y * scale;
-    r = {px - w * l->pivot.x, py - h * l->pivot.y, w, h};
-  }
-  return r;
+  return layoutOf(&element.transform(), {0, 0, s.screenWidth, s.screenHeight}, scale);
 }
 
 bool UI::isShown(const GameObject& element) {
@@ -140,14 +146,6 @@ bool takesClicks(const GameObject& g) {
   return false;
 }
 
-/// Every shown element that takes clicks, bottom first.
-std::vector<GameObject*> clickables() {
-  std::vector<GameObject*> out;
-  for (GameObject* g : UI::drawOrder())
-    if (takesClicks(*g)) out.push_back(g);
-  return out;
-}
-
 template <class T>
 T* inParents(GameObject* g) {
   for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent())
@@ -157,33 +155,68 @@ T* inParents(GameObject* g) {
 
 }  // namespace
 
-std::vector<GameObject*> UI::drawOrder() {
-  std::vector<std::pair<int, std::vector<GameObject*>>> byCanvas;
-  for (GameObject* root : Engine::current().allRoots()) {
-    // Each element goes to the list of its own (nearest) canvas, also when a nested canvas came
-    // before it in the walk: `canvas` is an index into byCanvas, -1 outside any canvas.
-    std::function<void(GameObject&, int)> walk = [&](GameObject& g, int canvas) {
-      if (!g.activeInHierarchy()) return;
-      if (auto* c = g.getComponent<Canvas>()) {
-        if (!c->enabled()) return;
-        canvas = static_cast<int>(byCanvas.size());
-        byCanvas.push_back({c->sortOrder, {}});
-      }
-      if (canvas >= 0) byCanvas[static_cast<size_t>(canvas)].second.push_back(&g);
-      for (Transform* t : g.transform().children()) walk(t->gameObject(), canvas);
-    };
-    walk(*root, -1);
+namespace {
+
+/// The draw order as last built: each enabled canvas met in the walk with its elements, and the
+/// groups sorted by the canvases' sort orders (read again on every use, as a field may change).
+struct DrawOrderCache {
+  struct Group {
+    Canvas* canvas;
+    int sortOrder;
+    std::vector<GameObject*> elements;
+  };
+  uint64_t generation = 0;
+  std::vector<Group> groups;
+  std::vector<GameObject*> order;
+
+  /// Each element goes to the group of its own (nearest) canvas, also when a nested canvas came
+  /// before it in the walk: `group` is an index into `groups`, -1 outside any canvas.
+  void walk(GameObject& g, int group) {
+    if (!g.activeInHierarchy()) return;
+    if (auto* c = g.getComponent<Canvas>()) {
+      if (!c->enabled()) return;
+      group = static_cast<int>(groups.size());
+      groups.push_back({c, c->sortOrder, {}});
+    }
+    if (group >= 0) groups[static_cast<size_t>(group)].elements.push_back(&g);
+    for (Transform* t : g.transform().children()) walk(t->gameObject(), group);
   }
-  std::stable_sort(byCanvas.begin(), byCanvas.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<GameObject*> out;
-  for (auto& [order, list] : byCanvas) out.insert(out.end(), list.begin(), list.end());
-  return out;
-}
+
+  void sort() {
+    std::vector<const Group*> sorted;
+    sorted.reserve(groups.size());
+    for (Group& grp : groups) {
+      grp.sortOrder = grp.canvas->sortOrder;
+      sorted.push_back(&grp);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+    order.clear();
+    for (const Group* grp : sorted) order.insert(order.end(), grp->elements.begin(), grp->elements.end());
+  }
+
+  const std::vector<GameObject*>& current() {
+    if (generation != TreeGeneration::value()) {
+      groups.clear();
+      for (GameObject* root : Engine::current().allRoots()) walk(*root, -1);
+      generation = TreeGeneration::value();
+      sort();
+    } else if (std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.canvas->sortOrder != g.sortOrder; })) {
+      sort();
+    }
+    return order;
+  }
+};
+
+DrawOrderCache gDrawOrder;
+
+}  // namespace
+
+const std::vector<GameObject*>& UI::drawOrder() { return gDrawOrder.current(); }
 
 GameObject* UI::hitTest(Vec2 p) {
-  auto list = clickables();
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (rectOf(**it).contains(p.x, p.y)) return *it;
+  const std::vector<GameObject*>& order = drawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (takesClicks(**it) && rectOf(**it).contains(p.x, p.y)) return *it;
   return nullptr;
 }
 

@@ -130,8 +130,9 @@ class UI {
   static bool isShown(const GameObject& element);
   /// Every shown element, bottom first: canvases by sort order (ties in hierarchy order), each
   /// canvas's elements in hierarchy order. Drawing and clicks both follow it, so what is seen on
-  /// top is what takes the click.
-  static std::vector<GameObject*> drawOrder();
+  /// top is what takes the click. Built again only after the object tree changed (the list stays
+  /// valid until then: copy it to change the tree while going through it).
+  static const std::vector<GameObject*>& drawOrder();
   /// The topmost shown element under the point that takes clicks, or nullptr.
   static GameObject* hitTest(Vec2 point);
   /// Why the button cannot be clicked now as a player would ("" when it can).

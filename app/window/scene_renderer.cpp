@@ -782,14 +782,13 @@ void SceneRenderer::draw(int width, int height) {
       screen = c;  // lowest depth first: the last one is drawn over all the others
       continue;
     }
-    // A render-texture camera draws at the size of the UI image that shows it.
-    int tw = 512, th = 512;
-    for (GameObject* img : UiPainter::imagesShowing(c->targetTexture)) {
-      ScreenRect r = UI::rectOf(*img);
-      tw = std::clamp(static_cast<int>(r.w * q.resolutionScale), 32, 2048);
-      th = std::clamp(static_cast<int>(r.h * q.resolutionScale), 32, 2048);
-      break;
-    }
+    // A render-texture camera draws at the size of the UI image that shows it, and not at all
+    // while none does (the minimap under the briefing or the pause panel).
+    std::vector<GameObject*> showing = UiPainter::imagesShowing(c->targetTexture);
+    if (showing.empty()) continue;
+    ScreenRect r = UI::rectOf(*showing.front());
+    int tw = std::clamp(static_cast<int>(r.w * q.resolutionScale), 32, 2048);
+    int th = std::clamp(static_cast<int>(r.h * q.resolutionScale), 32, 2048);
     Target& t = textures_[c->targetTexture];
     ensureTarget(t, tw, th, 0, true);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);

@@ -266,9 +266,8 @@ GameObject* UiPainter::controlOf(GameObject* element) {
 
 std::vector<GameObject*> UiPainter::imagesShowing(const std::string& sprite) {
   std::vector<GameObject*> out;
-  Engine::current().forEachObject([&](GameObject& g) {
-    if (auto* i = g.getComponent<Image>(); i && i->sprite == sprite && UI::isShown(g)) out.push_back(&g);
-  });
+  for (GameObject* g : UI::drawOrder())
+    if (auto* i = g->getComponent<Image>(); i && i->sprite == sprite) out.push_back(g);
   return out;
 }
 

@@ -37,7 +37,7 @@ class UiPainter {
   /// The font labels are drawn with (ImGui's default when none is set).
   static void setFont(ImFont* font);
   static ImFont* font();
-  /// Shown images whose sprite is that name (a render texture's UI image).
+  /// Shown images whose sprite is that name (a render texture's UI image), in draw order.
   static std::vector<GameObject*> imagesShowing(const std::string& sprite);
   /// The button, toggle or slider an element belongs to (itself or a parent), or nullptr.
   static GameObject* controlOf(GameObject* element);

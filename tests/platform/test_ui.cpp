@@ -36,7 +36,9 @@ class UiModel : public EngineTest {
     return b;
   }
   GameObject* canvas = nullptr;
+  GameObject* top = nullptr;
   Recorder* target = nullptr;
+  Vec2 centre{0, 0};
 };
 
 TEST_F(UiModel, LayoutScalesTheReferenceRectToTheScreen) {
@@ -124,6 +126,75 @@ TEST_F(UiModel, ANestedCanvasDrawnAboveDoesNotLiftItsParentsLaterElements) {
   panel->addComponent<Image>();
   EXPECT_EQ(UI::whyNotClickable(*b), "");
   EXPECT_EQ(UI::hitTest({10, 10}), panel) << "the panel is hit where the button is not";
+}
+
+// The draw order, which hit tests walk, is kept from one frame to the next: a change made after
+// it was built must show in the very next hit test. Two buttons share a place, "Low" on the
+// canvas and "High" on a canvas sorted above it; each case changes something and names the
+// element that must take a click there now.
+TEST_F(UiModel, HitTestsFollowEveryChangeMadeAfterTheFirstFrame) {
+  struct Case {
+    const char* what;
+    std::function<void(UiModel&, Button& low, Button& high)> change;
+    const char* hit;  ///< path of the element hit at the shared centre; "" for none
+  };
+  auto full = [](UiModel& t, GameObject* parent, const std::string& name) {
+    GameObject* g = t.element(name, parent, {0, 0, 0}, {0, 0, 0});
+    auto* r = g->getComponent<RectLayout>();
+    r->anchorMin = Vec3(0, 0, 0);
+    r->anchorMax = Vec3(1, 1, 0);
+    return g->addComponent<Image>();
+  };
+  auto off = [](Button& b) {
+    b.setEnabled(false);
+    b.getComponent<Image>()->setEnabled(false);
+  };
+  const Case cases[] = {
+      {"nothing changed", [](UiModel&, Button&, Button&) {}, "Top/High"},
+      {"a button added above", [](UiModel& t, Button&, Button&) {
+         t.element("New", t.top, {0, 0, 0}, {50, 50, 0})->addComponent<Button>();
+       }, "Top/New"},
+      {"the top button moved away", [](UiModel&, Button&, Button& high) {
+         high.getComponent<RectLayout>()->position = Vec3(0, 250, 0);
+       }, "Canvas/Low"},
+      {"the top button's parts disabled", [&](UiModel&, Button&, Button& high) { off(high); }, "Canvas/Low"},
+      {"the top button switched off", [](UiModel&, Button&, Button& high) { high.gameObject().setActive(false); },
+       "Canvas/Low"},
+      {"the top canvas disabled", [](UiModel& t, Button&, Button&) {
+         t.top->getComponent<Canvas>()->setEnabled(false);
+       }, "Canvas/Low"},
+      {"the canvases re-ordered", [](UiModel& t, Button&, Button&) { t.canvas->getComponent<Canvas>()->sortOrder = 2; },
+       "Canvas/Low"},
+      {"the low button moved under the top canvas", [](UiModel& t, Button& low, Button&) {
+         low.transform().setParent(&t.top->transform(), false);
+       }, "Top/Low"},
+      {"the top button destroyed", [](UiModel& t, Button&, Button& high) {
+         t.engine->destroy(&high.gameObject());
+         t.engine->frame();
+       }, "Canvas/Low"},
+      {"an overlay added, then no longer a raycast target", [&](UiModel& t, Button&, Button&) {
+         Image* overlay = full(t, t.top, "Overlay");
+         EXPECT_EQ(UI::hitTest(t.centre)->path(), "Top/Overlay");
+         overlay->raycastTarget = false;
+       }, "Top/High"},
+      {"both disabled", [&](UiModel&, Button& low, Button& high) { off(low), off(high); }, ""},
+  };
+  for (const Case& c : cases) {
+    TearDown();  // a fresh run for each case
+    SetUp();
+    top = engine->createObject("Top");
+    top->addComponent<Canvas>()->sortOrder = 1;
+    Button* low = button("Low", {0, 0, 0}, "Ping");
+    GameObject* g = element("High", top, {0, 0, 0}, {200, 80, 0});
+    g->addComponent<Image>();
+    Button* high = g->addComponent<Button>();
+    centre = UI::rectOf(low->gameObject()).center();
+    engine->frame();
+    ASSERT_EQ(UI::hitTest(centre), g) << c.what << ": the list is built";
+    c.change(*this, *low, *high);
+    GameObject* hit = UI::hitTest(centre);
+    EXPECT_EQ(hit ? hit->path() : "", c.hit) << c.what;
+  }
 }
 
 TEST_F(UiModel, CodeSetsWidgetsWithoutHandlersAndOnlyAPlayerActionRunsThem) {
