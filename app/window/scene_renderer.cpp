@@ -245,6 +245,29 @@ MeshData sphere(float capHeight, float straight) {
   return lathe(prof, 24);
 }
 
+/// The six planes of a view's clip volume, to leave out what lies wholly outside it.
+struct ViewBounds {
+  glm::vec4 planes[6];
+  explicit ViewBounds(const Mat4& viewProj) {
+    glm::vec4 row[4];
+    for (int r = 0; r < 4; ++r) row[r] = {viewProj[0][r], viewProj[1][r], viewProj[2][r], viewProj[3][r]};
+    for (int axis = 0; axis < 3; ++axis) {
+      planes[axis * 2] = row[3] + row[axis];
+      planes[axis * 2 + 1] = row[3] - row[axis];
+    }
+    for (glm::vec4& p : planes) {
+      float n = glm::length(Vec3(p));
+      if (n > 0) p /= n;
+    }
+  }
+  /// Whether a sphere may reach into the volume (false only when it lies wholly outside a plane).
+  bool mayShow(const Vec3& centre, float radius) const {
+    for (const glm::vec4& p : planes)
+      if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+    return true;
+  }
+};
+
 /// The ground texture a large flat part gets by its name: 1 grass, 2 asphalt, 3 gravel, 0 none.
 int surfaceOf(const std::string& name, const Vec3& size) {
   if (std::min(std::fabs(size.x), std::fabs(size.z)) < 4) return 0;  // a prop, not ground
@@ -487,13 +510,19 @@ void SceneRenderer::collect() {
 }
 
 void SceneRenderer::drawItems(const Mat4& viewProj, int cullingMask, bool depthOnly, const std::function<void()>& beforeTranslucent) {
-  // Nearest first, so that the depth test throws away what lies behind before it is shaded (a
-  // software renderer spends most of a frame shading).
-  order_.resize(items_.size());
+  // Only what may lie in the view: a mesh wholly outside it still costs its vertices (on the main
+  // thread, with a software renderer). Nearest first, so that the depth test throws away what lies
+  // behind before it is shaded (a software renderer spends most of a frame shading).
+  ViewBounds view(viewProj);
+  order_.clear();
   depth_.resize(items_.size());
   for (size_t i = 0; i < items_.size(); ++i) {
-    order_[i] = i;
-    glm::vec4 c = viewProj * items_[i].model[3];
+    const Mat4& m = items_[i].model;
+    // Every unit primitive lies within the cube of side 1 about its origin.
+    float radius = 0.5f * (glm::length(Vec3(m[0])) + glm::length(Vec3(m[1])) + glm::length(Vec3(m[2])));
+    if (!view.mayShow(Vec3(m[3]), radius)) continue;
+    order_.push_back(i);
+    glm::vec4 c = viewProj * m[3];
     depth_[i] = c.w != 0 ? c.z / c.w : 0;
   }
   std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return depth_[a] < depth_[b]; });
