@@ -2,6 +2,7 @@
 
 #include "app/button_press.h"
 #include "app/scene_map.h"
+#include "app/world_stamp.h"
 #include "characters/body_controller.h"
 #include "characters/enemy_follow.h"
 #include "mission/check_point.h"
@@ -85,17 +86,16 @@ Collider* spotOf(const Objective& o) {
   return nullptr;
 }
 
-/// What the driver looks for in a level, gathered once a scene load (and again whenever objects
-/// come or go) rather than searched for in the whole tree every frame. Each list is in hierarchy
-/// order and holds inactive objects too: whether one is on is read where it is used.
+/// What the driver looks for in a level, gathered again only once objects or components have come
+/// or gone (a scene load), rather than searched for in the whole tree every frame. Each list is in
+/// hierarchy order and holds inactive objects too: whether one is on is read where it is used.
 class LevelIndex : public Service {
  public:
-  void sceneLoaded(Scene&) override { stale_ = true; }
   /// The lists for the world as it is now.
   static const LevelIndex& get() {
     Engine& e = Engine::current();
     LevelIndex& index = e.service<LevelIndex>();
-    if (index.stale_ || index.objects_ != e.liveObjectCount()) index.gather(e);
+    if (index.stamp_.changed()) index.gather(e);
     return index;
   }
 
@@ -107,8 +107,6 @@ class LevelIndex : public Service {
 
  private:
   void gather(Engine& e) {
-    stale_ = false;
-    objects_ = e.liveObjectCount();
     gateBodies.clear(), bodyTargets.clear(), parkPoints.clear(), hazardVolumes.clear(), soldiers.clear();
     const TypeInfo* gate = Types::of<GateOpening>();
     const TypeInfo* target = Types::of<ParkingPointCollider1>();
@@ -131,8 +129,7 @@ class LevelIndex : public Service {
     });
   }
 
-  bool stale_ = true;
-  size_t objects_ = 0;
+  WorldStamp stamp_;
 };
 
 /// The hazard volumes that are on: a soldier inside one fails the level.

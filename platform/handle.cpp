@@ -12,6 +12,10 @@ size_t& live() {
   static size_t n = 0;
   return n;
 }
+uint64_t& made() {
+  static uint64_t n = 0;
+  return n;
+}
 }  // namespace
 
 std::vector<HandleTable::Slot>& HandleTable::slots() {
@@ -31,6 +35,7 @@ Handle HandleTable::acquire(Entity* e) {
   }
   s[index].entity = e;
   ++live();
+  ++made();
   return {index, s[index].gen};
 }
 
@@ -44,6 +49,7 @@ void HandleTable::release(Handle h) {
 }
 
 size_t HandleTable::liveCount() { return live(); }
+uint64_t HandleTable::madeCount() { return made(); }
 
 Entity::Entity() : handle_(HandleTable::acquire(this)) {}
 Entity::~Entity() { HandleTable::release(handle_); }

@@ -41,6 +41,8 @@ class HandleTable {
   }
   /// Live entities, for leak checks.
   static size_t liveCount();
+  /// Entities made so far, never less: with liveCount(), whether any came or went since a look.
+  static uint64_t madeCount();
 
  private:
   friend class Entity;
