@@ -341,10 +341,14 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   auto advance = [&](const Pose2& p, Vec2d& along, double curvature, int dir, double ds) {
     Vec2d rear = p.pos + along * v.rearAxleZ;
     double dh = dir * ds * curvature / kDeg;
-    rear += headingDir(p.heading + dh / 2) * (dir * ds);
+    // Driving straight on, the heading is the same to the bit: so is its direction.
+    auto dirOf = [&](double h) {
+      return h == p.heading && std::signbit(h) == std::signbit(p.heading) ? along : headingDir(h);
+    };
+    rear += dirOf(p.heading + dh / 2) * (dir * ds);
     Pose2 q;
     q.heading = p.heading + dh;
-    along = headingDir(q.heading);
+    along = dirOf(q.heading);
     q.pos = rear - along * v.rearAxleZ;
     return q;
   };
