@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <queue>
-#include <unordered_map>
 
 namespace mp {
 
@@ -35,6 +34,49 @@ class Bits {
 
  private:
   std::vector<uint64_t> words_;
+};
+
+/// The best cost found so far to each search state (a key >= 0), in one block of memory: the
+/// search asks for and writes one for every arc it tries.
+class BestCosts {
+ public:
+  BestCosts() : slots_(1024, {-1, 0}) {}
+  /// The cost kept for `key`, or null.
+  double* find(long long key) {
+    for (size_t i = slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return &slots_[i].cost;
+      if (slots_[i].key < 0) return nullptr;
+    }
+  }
+  void set(long long key, double cost) {
+    if (double* c = find(key)) {
+      *c = cost;
+      return;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    size_t i = slot(key);
+    while (slots_[i].key >= 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {key, cost};
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    long long key;
+    double cost;
+  };
+  size_t slot(long long key) const {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, {-1, 0});
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.key >= 0) set(s.key, s.cost);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 /// Squared distance transform of one row (Felzenszwalb and Huttenlocher): exact, linear time.
@@ -314,7 +356,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     int b = static_cast<int>(hd / (360.0 / kHeadingBins)) % kHeadingBins;
     return (static_cast<long long>(z) * cw + x) * kHeadingBins + b;
   };
-  std::unordered_map<long long, double> bestG;
+  BestCosts bestG;
   struct Open {
     double f;
     uint64_t seq;
@@ -404,9 +446,8 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
         }
         long long ck = key(p);
         if (ck < 0 || closed.test(static_cast<size_t>(ck))) continue;
-        auto it = bestG.find(ck);
-        if (it != bestG.end() && it->second <= child.g) continue;
-        bestG[ck] = child.g;
+        if (const double* best = bestG.find(ck); best && *best <= child.g) continue;
+        bestG.set(ck, child.g);
         nodes.push_back(child);
         open.push({child.g + weight * heuristic(p.pos), seq++, static_cast<int>(nodes.size()) - 1});
       }
