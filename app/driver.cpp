@@ -153,10 +153,10 @@ std::vector<Vec2d> chasers() {
 /// How near the walk from `a` to `b` comes to any of the boxes (0 when it crosses one).
 double clearance(Vec2d a, Vec2d b, const std::vector<Box2>& boxes) {
   double best = 1e9;
-  for (int i = 0; i <= 20; ++i) {
-    Vec2d p = a + (b - a) * (i / 20.0);
-    for (const Box2& box : boxes) {
-      Vec2d l = glm::abs(box.toLocal(p)) - box.half;
+  for (const Box2& box : boxes) {
+    Box2::Axes axes = box.axes();
+    for (int i = 0; i <= 20; ++i) {
+      Vec2d l = glm::abs(box.toLocal(a + (b - a) * (i / 20.0), axes)) - box.half;
       best = std::min(best, glm::length(glm::max(l, Vec2d(0))));
     }
   }

@@ -162,7 +162,8 @@ void RoutePlanner::build(double cell) {
     b.corners(cs);
     Vec2d lo = cs[0], hi = cs[0];
     for (auto& c : cs) lo = glm::min(lo, c), hi = glm::max(hi, c);
-    mark(lo, hi, [&](Vec2d p) { return b.contains(p, cell * 0.5); });
+    Box2::Axes axes = b.axes();
+    mark(lo, hi, [&](Vec2d p) { return b.contains(p, axes, cell * 0.5); });
   }
   for (const Circle& c : circles_)
     mark(c.c - Vec2d(c.r), c.c + Vec2d(c.r),
