@@ -1,8 +1,14 @@
 // Physics and navigation costs: a ray cast through the engine beside Bullet's own rayTest on the
-// same world, one physics step with 20 vehicles, and one frame of 50 navigation agents.
+// same world, one physics step with 20 vehicles, and one frame of 50 navigation agents; and, each
+// beside its floor in the same run, a physics step over a world of static colliders only (the
+// floor: Bullet's own step over the same boxes) and rays cast from a physics step into a field of
+// static boxes (the floor: the direct box test alone, no engine rules), at 200, 2,000 and 20,000
+// colliders, and a ray at a rigid body's box or from inside a box beside a ray at a static box.
+// The static field matches bench/peer/main.gd; change both together.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_util.h"
+#include "platform/box_ray.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/input.h"
@@ -14,6 +20,9 @@
 #include "platform/vehicle_registry.h"
 #include "tests/common/yard.h"
 
+#include <chrono>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace mp::bench {
@@ -134,6 +143,167 @@ void BM_Frame50NavAgents(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Frame50NavAgents);
+
+// --- static worlds and rays at three sizes ----------------------------------------------------------
+
+/// Boxes of 2 x 2 x 2 on a grid of 5 m, twice as long as wide, `n` of them over a ground slab;
+/// what a yard of crates and walls is to physics. Returns the grid's half extents (x, z).
+Vec3 staticField(Engine& engine, int n) {
+  int cols = std::max(1, static_cast<int>(std::lround(std::sqrt(2.0 * n))));
+  int rows = (n + cols - 1) / cols;
+  Vec3 half(cols * 2.5f, 0, rows * 2.5f);
+  GameObject* g = engine.createObject("Ground");
+  g->transform().setPosition({0, -0.5f, 0});
+  g->addComponent<BoxCollider>()->size = {2 * half.x + 20, 1, 2 * half.z + 20};
+  for (int i = 0; i < n; ++i) {
+    GameObject* o = engine.createObject("Crate");
+    o->transform().setPosition({static_cast<float>(i % cols) * 5 - half.x + 2.5f, 1,
+                                static_cast<float>(i / cols) * 5 - half.z + 2.5f});
+    o->addComponent<BoxCollider>()->size = {2, 2, 2};
+  }
+  return half;
+}
+
+void BM_StaticStep(benchmark::State& state) {
+  EngineRun run;
+  staticField(run.engine, static_cast<int>(state.range(0)));
+  for (int i = 0; i < 10; ++i) run.engine.frame();
+  PhysicsWorld& physics = run.engine.service<PhysicsWorld>();
+  for (auto _ : state) physics.physicsStep(Engine::kFixedStep);
+}
+BENCHMARK(BM_StaticStep)->Name("Physics/StaticStep")->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+/// The floor of a static world's step as the issue measured it: the same boxes straight in a Bullet
+/// world of its own, stepped by Bullet's default, which refreshes every bounding box every step.
+void BM_StaticStepBullet(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  const int n = static_cast<int>(state.range(0));
+  int cols = std::max(1, static_cast<int>(std::lround(std::sqrt(2.0 * n))));
+  btBoxShape crate(btVector3(1, 1, 1));
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  for (int i = 0; i < n; ++i) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &crate);
+    info.m_startWorldTransform.setOrigin(
+        btVector3(static_cast<float>(i % cols) * 5, 1, static_cast<float>(i / cols) * 5));
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+  }
+  for (int i = 0; i < 10; ++i) world.stepSimulation(0.02f, 0, 0.02f);
+  for (auto _ : state) world.stepSimulation(0.02f, 0, 0.02f);
+  for (auto& b : bodies) world.removeRigidBody(b.get());
+}
+BENCHMARK(BM_StaticStepBullet)->Name("Physics/StaticStepBullet")->Arg(200)->Arg(2000)->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
+
+constexpr int kRaysPerStep = 1000;
+
+/// The j-th of a 40 x 25 grid of rays over the whole field, cast straight down from 20 m.
+Vec3 fieldRayOrigin(const Vec3& half, int j) {
+  return Vec3((static_cast<float>(j % 40) + 0.5f) / 40 * 2 * half.x - half.x, 20,
+              (static_cast<float>(j / 40) + 0.5f) / 25 * 2 * half.z - half.z);
+}
+constexpr float kFieldRayLength = 30;
+
+/// Casts the thousand rays through the engine from each physics step, as game code does (the
+/// step's own work runs just before), and times the rays only.
+class FieldRayCaster : public Component {
+ public:
+  Vec3 half{1};
+  double seconds = 0;
+  int64_t steps = 0;
+  int hits = 0;
+  void fixedUpdate() override {
+    PhysicsWorld& physics = Engine::current().service<PhysicsWorld>();
+    auto t = std::chrono::steady_clock::now();
+    int h = 0;
+    RaycastHit hit;
+    for (int j = 0; j < kRaysPerStep; ++j)
+      h += physics.raycast(fieldRayOrigin(half, j), Vec3(0, -1, 0), kFieldRayLength, hit);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    ++steps;
+    hits = h;
+  }
+};
+
+void BM_FieldRays(benchmark::State& state) {
+  EngineSettings settings;
+  settings.frameTime = Engine::kFixedStep;  // one physics step per frame
+  EngineRun run(settings);
+  static const bool registered = (ClassBuilder<FieldRayCaster>("FieldRayCaster"), true);
+  (void)registered;
+  Engine& engine = run.engine;
+  Vec3 half = staticField(engine, static_cast<int>(state.range(0)));
+  auto* caster = engine.createObject("Caster")->addComponent<FieldRayCaster>();
+  caster->half = half;
+  for (int i = 0; i < 10; ++i) engine.frame();
+  caster->seconds = 0;
+  caster->steps = 0;
+  for (auto _ : state) {
+    double before = caster->seconds;
+    engine.frame();
+    state.SetIterationTime(caster->seconds - before);
+  }
+  if (caster->steps != state.iterations()) state.SkipWithError("not one physics step per frame");
+  state.counters["ns/ray"] = caster->seconds * 1e9 / (static_cast<double>(caster->steps) * kRaysPerStep);
+  state.counters["hit%"] = caster->hits * 100.0 / kRaysPerStep;
+}
+// Time per step's thousand rays; the counter ns/ray is the figure.
+BENCHMARK(BM_FieldRays)->Name("Physics/Rays")->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+/// The floor under those rays: the same thousand rays at the same world, through the direct box
+/// test alone (Bullet's broadphase walk and the slab test, a closest-hit callback that takes
+/// everything), one batch after another with no step between.
+void BM_FieldRaysDirect(benchmark::State& state) {
+  EngineRun run;
+  Engine& engine = run.engine;
+  Vec3 half = staticField(engine, static_cast<int>(state.range(0)));
+  for (int i = 0; i < 10; ++i) engine.frame();
+  btCollisionWorld& world = engine.service<PhysicsWorld>().impl().world;
+  int hits = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    hits = 0;
+    for (int j = 0; j < kRaysPerStep; ++j) {
+      Vec3 o = fieldRayOrigin(half, j);
+      btVector3 from = toBt(o), to = toBt(o - Vec3(0, kFieldRayLength, 0));
+      AllObjects cb(from, to);
+      rayTest(world, from, to, cb);
+      hits += cb.hasHit();
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  }
+  state.counters["ns/ray"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * kRaysPerStep);
+  state.counters["hit%"] = hits * 100.0 / kRaysPerStep;
+}
+BENCHMARK(BM_FieldRaysDirect)->Name("Physics/RaysDirectBoxTest")->Arg(200)->Arg(2000)->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
+
+/// One crate on the ground and a ray at it: the crate static (0), a kinematic rigid body (1), or
+/// static with the ray starting inside it (2, nothing to hit but the ground far below).
+void BM_RayAtOneCrate(benchmark::State& state) {
+  EngineRun run;
+  Engine& engine = run.engine;
+  test::addGround(engine, 100);
+  GameObject* crate = engine.createObject("Crate");
+  crate->transform().setPosition({0, 2, 0});
+  crate->addComponent<BoxCollider>()->size = {2, 2, 2};
+  if (state.range(0) == 1) crate->addComponent<RigidBody>()->setKinematic(true);
+  for (int i = 0; i < 3; ++i) engine.frame();
+  PhysicsWorld& physics = engine.service<PhysicsWorld>();
+  Vec3 from = state.range(0) == 2 ? Vec3(0.3f, 2.2f, -0.2f) : Vec3(0.3f, 10, -0.2f);
+  for (auto _ : state) {
+    RaycastHit hit;
+    // From inside, the ray is cut short of the ground: nothing may be hit.
+    benchmark::DoNotOptimize(physics.raycast(from, Vec3(0, -1, 0), state.range(0) == 2 ? 2.0f : 20.0f, hit));
+  }
+}
+BENCHMARK(BM_RayAtOneCrate)->Name("Physics/RayAtOneCrate")->ArgName("static0_body1_inside2")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace mp::bench

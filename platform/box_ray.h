@@ -1,7 +1,7 @@
 // Ray tests through a Bullet world with a closed-form path for boxes. Bullet casts a ray at any
 // convex shape with its general iterative convex cast, several times the cost of a slab test, and
-// boxes are most of a level's static geometry and what every wheel ray lands on. Private to the
-// physics sources, like physics_internal.h.
+// boxes are most of a level's static geometry, of its vehicles' bodies and what every wheel ray
+// lands on. Private to the physics sources, like physics_internal.h.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -14,11 +14,27 @@ namespace mp {
 bool segmentEntersBox(const btVector3& halfExtents, const btTransform& box, const btVector3& from, const btVector3& to,
                       btScalar& fraction, btVector3& normal);
 
+/// What a query asks of each shape on a ray's way before any test of it.
+class RayShapeFilter {
+ public:
+  /// Whether the ray is tested against this shape at all: a standalone object's (`child` -1) or one
+  /// child of a compound's. Asked once the callback's needsCollision() took the object.
+  virtual bool accepts(const btCollisionObject& obj, int child) const = 0;
+  /// Whether the ray's start lies inside this shape; asked of the shapes other than boxes (a box's
+  /// own test knows).
+  virtual bool holdsStart(const btCollisionObject& obj, int child) const = 0;
+
+ protected:
+  ~RayShapeFilter() = default;
+};
+
 /// btCollisionWorld::rayTest with the box path: the same objects are offered to `cb`
 /// (needsCollision first), in the same way, and a box's hit reaches addSingleResult as Bullet's
-/// own would (no shape info, the normal in world space); other shapes, and rays that start inside
-/// a box, go through Bullet's own test.
+/// own would (the normal in world space; a compound's child by its index in the shape info, no
+/// shape info otherwise). The children of a compound are tested one by one, in their order. Other
+/// shapes, and rays that start inside a box, go through Bullet's own test; with a `filter`, shapes
+/// it turns down and shapes that hold the ray's start are passed over instead.
 void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& cb);
+             btCollisionWorld::RayResultCallback& cb, const RayShapeFilter* filter = nullptr);
 
 }  // namespace mp

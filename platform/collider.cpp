@@ -62,6 +62,10 @@ void Collider::onDisable() {
   navigationChanged();
 }
 
+void Collider::fieldsChanged() {
+  if (proxy_) Engine::current().service<PhysicsWorld>().impl().colliderChanged(*this);
+}
+
 void Collider::onDestroy() {
   if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeCollider(*this);
   navigationChanged();

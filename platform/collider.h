@@ -25,6 +25,9 @@ struct ShapeDesc {
   bool operator==(const ShapeDesc&) const = default;
 };
 
+/// A static collider in the physics world is read again when its object (or one above it) moves,
+/// or after fieldsChanged(): code that writes `trigger`, `center` or a shape's fields of a collider
+/// that is in the world calls fieldsChanged() after (reflection does it by itself).
 class Collider : public Component {
  public:
   /// A trigger volume: no contact response; entries reach onTriggerEnter() of its object's components.
@@ -52,6 +55,8 @@ class Collider : public Component {
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
+  /// The physics world reads the collider's fields again at the next step.
+  void fieldsChanged() override;
 
   /// Registers Collider and the box, sphere and capsule colliders.
   static void registerType();

@@ -57,6 +57,12 @@ class Component : public Entity {
   /// At step 9 (or when its scene unloads) when the component or its object is destroyed, only if
   /// it was woken; every object of the doomed subtree still exists. Never at engine teardown.
   virtual void onDestroy() {}
+  /// After fields of this component were written from outside its own code while it may be
+  /// running: through reflection (content, a scenario's `set`, the inspector, which call it), or by
+  /// code that writes them directly and then calls it. A component that keeps a copy of its fields
+  /// elsewhere (a collider's shape in the physics world) takes them again; it may not change the
+  /// tree.
+  virtual void fieldsChanged() {}
   /// Debug drawing, in the debug pass (DebugDraw::collect): draws through Gizmos only; must not
   /// change the tree, time or any field.
   virtual void onDrawGizmos() {}

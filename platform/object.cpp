@@ -14,6 +14,8 @@ void Transform::attach(Transform* parent, Scene* scene) {
   MP_EXPECTS(!Engine::exists() || !Engine::current().walkingTree(),
              "the object tree was changed while it is being walked (forEachObject)");
   TreeGeneration::bump();
+  // The watches of this subtree leave with it and count for the new parents instead.
+  for (Transform* p = parent_; p && watches_; p = p->parent_) p->watches_ -= watches_;
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -32,6 +34,11 @@ void Transform::attach(Transform* parent, Scene* scene) {
     }
   }
   parent_ = parent;
+  for (Transform* p = parent_; p && watches_; p = p->parent_) {
+    p->watches_ += watches_;
+    p->watcher_ = watcher_;
+  }
+  changed();  // a new parent moves the object in the world
   if (parent_) {
     parent_->children_.push_back(this);
     scene = parent_->owner_.scene_;  // a child lives in its parent's scene
@@ -48,6 +55,25 @@ void Transform::attach(Transform* parent, Scene* scene) {
   }
 }
 
+void Transform::watch(TransformWatcher& w) {
+  for (Transform* t = this; t; t = t->parent_) {
+    ++t->watches_;
+    t->watcher_ = &w;
+  }
+}
+
+void Transform::unwatch() {
+  for (Transform* t = this; t; t = t->parent_) {
+    MP_EXPECTS(t->watches_ > 0, "a transform was unwatched more often than it was watched");
+    --t->watches_;
+  }
+}
+
+void Transform::report() {
+  reported_ = true;
+  watcher_->transformChanged(*this);
+}
+
 void Transform::setParent(Transform* parent, bool keepWorld) {
   if (parent == parent_) return;
   for (Transform* p = parent; p; p = p->parent_)
@@ -60,7 +86,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     setPosition(wp);
     setRotation(wr);
     Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-    localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    setLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
   }
   // The object's active-in-hierarchy state follows its new parent.
   bool parentActive = !parent_ || parent_->owner_.activeInHierarchy_;
@@ -124,16 +150,14 @@ Vec3 Transform::position() const {
   return parent_->transformPoint(localPosition_);
 }
 
-void Transform::setPosition(const Vec3& p) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-}
+void Transform::setPosition(const Vec3& p) { setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p); }
 
 Quat Transform::rotation() const {
   return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
 
 void Transform::setRotation(const Quat& q) {
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
@@ -165,7 +189,7 @@ void Transform::rotate(const Vec3& e, bool worldSpace) {
   if (worldSpace) {
     setRotation(q * rotation());
   } else {
-    localRotation_ = glm::normalize(localRotation_ * q);
+    setLocalRotation(localRotation_ * q);
   }
 }
 

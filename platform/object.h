@@ -33,6 +33,19 @@ class TreeGeneration {
   static inline uint64_t value_ = 1;
 };
 
+/// Told of changes to the transforms it watches. The physics world watches the object of each of
+/// its fixed colliders and every object above it, so that it reads such a collider again only
+/// after it moved, not every step.
+class TransformWatcher {
+ public:
+  /// `t` changed (its position, rotation, scale or parent), and with it everything below it. Said
+  /// once, until the watcher calls t.takeReport(); it may not change the tree or any transform.
+  virtual void transformChanged(Transform& t) = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+};
+
 /// Position, rotation and scale of an object, relative to its parent.
 class Transform {
  public:
@@ -61,13 +74,25 @@ class Transform {
   Vec3 lossyScale() const;
 
   const Vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    changed();
+  }
   const Quat& localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    changed();
+  }
   Vec3 localEulerAngles() const { return math::eulerAngles(localRotation_); }
-  void setLocalEulerAngles(const Vec3& e) { localRotation_ = math::euler(e); }
+  void setLocalEulerAngles(const Vec3& e) {
+    localRotation_ = math::euler(e);
+    changed();
+  }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    changed();
+  }
 
   Vec3 forward() const { return rotation() * math::kForward; }
   Vec3 right() const { return rotation() * math::kRight; }
@@ -92,9 +117,24 @@ class Transform {
   Vec3 transformDirection(const Vec3& d) const { return rotation() * d; }
   Vec3 inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
 
+  /// One more watch by `w` on this transform and on every one above it (see TransformWatcher);
+  /// unwatch() takes one back. A re-parented transform takes its watches (its own and those of
+  /// everything below it) from its old parents to its new ones. An engine has one watcher.
+  void watch(TransformWatcher& w);
+  void unwatch();
+  /// Whether a change of this transform is reported now (it or something below it is watched).
+  bool watched() const { return watches_ != 0; }
+  /// The watcher took the report of a change: the next change is reported again.
+  void takeReport() { reported_ = false; }
+
  private:
   friend class GameObject;
   friend class Engine;
+  /// Every change of the pose, scale or parent ends here.
+  void changed() {
+    if (watches_ != 0 && !reported_) report();
+  }
+  void report();
   /// The one place the hierarchy changes: leaves the old place (the parent's children or the
   /// scene's roots) and joins `parent`'s children last, or the roots of `scene` when `parent` is
   /// null (no scene either: nowhere, for an object about to be freed). The object and everything
@@ -106,6 +146,9 @@ class Transform {
   Vec3 localPosition_{0};
   Quat localRotation_ = math::identity();
   Vec3 localScale_{1};
+  TransformWatcher* watcher_ = nullptr;
+  uint32_t watches_ = 0;  ///< watches on this transform and on everything below it
+  bool reported_ = false;
 };
 
 class GameObject final : public Entity {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mp {
 
@@ -37,7 +38,9 @@ bool standaloneAccepted(const btCollisionObject* obj, const QueryRules& rules) {
   return rules.accepts(*static_cast<const ColliderProxy*>(obj->getUserPointer()));
 }
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+/// The closest accepted hit; the rules are asked of each shape before it is tested, so a shape
+/// of another layer, or one that holds the ray's start, costs no test at all.
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback, RayShapeFilter {
   RayCallback(const btVector3& from, const btVector3& to, QueryRules r) : ClosestRayResultCallback(from, to), rules(r) {}
   QueryRules rules;
   ColliderProxy* hitProxy = nullptr;
@@ -45,12 +48,20 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   bool needsCollision(btBroadphaseProxy* p) const override {
     return standaloneAccepted(static_cast<const btCollisionObject*>(p->m_clientObject), rules);
   }
+  bool accepts(const btCollisionObject& obj, int child) const override {
+    if (child < 0) return true;  // a standalone object: needsCollision() took it
+    const ColliderProxy* cp = PhysicsWorld::Impl::proxyOf(&obj, child);
+    return cp && rules.accepts(*cp);
+  }
+  bool holdsStart(const btCollisionObject& obj, int child) const override {
+    // A ray that starts inside a collider does not hit that collider.
+    const ColliderProxy* cp = PhysicsWorld::Impl::proxyOf(&obj, child);
+    return !cp || PhysicsWorld::Impl::signedDistance(*cp, m_rayFromWorld) <= 0;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderProxy* cp = PhysicsWorld::Impl::proxyOf(r.m_collisionObject, child);
-    if (!cp || !rules.accepts(*cp)) return m_closestHitFraction;
-    // A ray that starts inside a collider does not hit that collider.
-    if (PhysicsWorld::Impl::signedDistance(*cp, m_rayFromWorld) <= 0) return m_closestHitFraction;
+    if (!cp) return m_closestHitFraction;
     hitProxy = cp;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
@@ -150,8 +161,11 @@ PhysicsWorld::Impl::~Impl() {
     if (v->vehicle) world.removeAction(v->vehicle.get());
   for (auto& b : bodies)
     if (b->body && b->inWorld) world.removeRigidBody(b->body.get());
-  for (auto& c : colliders)
-    if (c->object) world.removeRigidBody(c->object.get());
+  for (auto& c : colliders) {
+    if (!c->object) continue;
+    if (c->mover) world.removeRigidBody(c->object.get());
+    else removeFixed(*c->object);
+  }
   vehicles.clear();
   bodies.clear();
   colliders.clear();
@@ -207,17 +221,48 @@ float PhysicsWorld::Impl::signedDistance(const ColliderProxy& cp, const btVector
   return 1e30f;
 }
 
+template <class P, class C>
+P* PhysicsWorld::Impl::enlist(std::vector<std::unique_ptr<P>>& list, C& c, C* P::*back) {
+  if (c.proxy_) return nullptr;
+  auto p = std::make_unique<P>();
+  p.get()->*back = &c;
+  p->handle = c.handle();
+  c.proxy_ = p.get();
+  list.push_back(std::move(p));
+  return c.proxy_;
+}
+
+template <class P>
+void PhysicsWorld::Impl::drop(std::vector<std::unique_ptr<P>>& list, const P* p) {
+  std::erase_if(list, [p](const std::unique_ptr<P>& q) { return q.get() == p; });
+}
+
+void PhysicsWorld::Impl::addFixed(btRigidBody& o, int group, int mask) {
+  // What btDiscreteDynamicsWorld::addRigidBody does with a body of no mass, but for the list.
+  o.setActivationState(ISLAND_SLEEPING);
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  o.setBroadphaseHandle(
+      broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group, mask, &dispatcher));
+  world.updateSingleAabb(&o);  // with the contact margin, as the world's own refresh gives it
+}
+
+void PhysicsWorld::Impl::removeFixed(btRigidBody& o) {
+  btBroadphaseProxy* bp = o.getBroadphaseHandle();
+  if (!bp) return;
+  broadphase.getOverlappingPairCache()->cleanProxyFromPairs(bp, &dispatcher);
+  broadphase.destroyProxy(bp, &dispatcher);
+  o.setBroadphaseHandle(nullptr);
+}
+
 void PhysicsWorld::Impl::addCollider(Collider& c) {
-  if (c.proxy_) return;
-  auto cp = std::make_unique<ColliderProxy>();
-  cp->collider = &c;
-  cp->handle = c.handle();
+  ColliderProxy* cp = enlist(colliders, c, &ColliderProxy::collider);
+  if (!cp) return;
+  cp->serial = ++serials;
   cp->mover = dynamic_cast<CharacterMover*>(&c) != nullptr;
   cp->trigger = !cp->mover && c.trigger;
   cp->desc = c.shape();
   cp->shape = makeShape(cp->desc);
-  c.proxy_ = cp.get();
-  colliders.push_back(std::move(cp));
   fresh.push_back(c.handle());
   dirty = true;
 }
@@ -225,26 +270,29 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
 void PhysicsWorld::Impl::removeCollider(Collider& c) {
   ColliderProxy* cp = c.proxy_;
   if (!cp) return;
+  if (cp->object) dropStandalone(*cp);
   c.proxy_ = nullptr;
   cp->collider = nullptr;
-  if (cp->object) dropStandalone(*cp);
+  // The proxy goes at the next flush or step, so a whole scene's colliders go in one pass.
+  garbage = true;
   if (cp->body) {
     // The compound still holds the shape: it goes at the next flush, which any query runs first.
     cp->body->rebuild = true;
     dirty = true;
-    return;
   }
-  std::erase_if(colliders, [cp](const std::unique_ptr<ColliderProxy>& p) { return p.get() == cp; });
 }
 
+void PhysicsWorld::Impl::colliderChanged(Collider& c) {
+  if (ColliderProxy* cp = c.proxy_; cp && !cp->queued) {
+    cp->queued = true;
+    written.push_back(c.handle());
+  }
+}
+
+void PhysicsWorld::Impl::transformChanged(Transform& t) { moved.push_back(t.gameObject().handle()); }
+
 void PhysicsWorld::Impl::addBody(RigidBody& rb) {
-  if (rb.proxy_) return;
-  auto b = std::make_unique<BodyProxy>();
-  b->rb = &rb;
-  b->handle = rb.handle();
-  rb.proxy_ = b.get();
-  bodies.push_back(std::move(b));
-  dirty = true;
+  if (enlist(bodies, rb, &BodyProxy::rb)) dirty = true;
 }
 
 void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
@@ -261,19 +309,12 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
   if (b->body && b->inWorld) world.removeRigidBody(b->body.get());
   for (auto& cp : colliders)
     if (cp->body == b) cp->body = nullptr, cp->part = -1;
-  std::erase_if(colliders, [](const std::unique_ptr<ColliderProxy>& p) { return !p->collider && !p->body; });
-  std::erase_if(bodies, [b](const std::unique_ptr<BodyProxy>& p) { return p.get() == b; });
-  dirty = true;
+  drop(bodies, b);
+  dirty = true;  // its colliders stand alone now, or go (removed ones)
 }
 
 void PhysicsWorld::Impl::addVehicle(CarController& car) {
-  if (car.proxy_) return;
-  auto v = std::make_unique<VehicleProxy>();
-  v->car = &car;
-  v->handle = car.handle();
-  car.proxy_ = v.get();
-  vehicles.push_back(std::move(v));
-  dirty = true;
+  if (enlist(vehicles, car, &VehicleProxy::car)) dirty = true;
 }
 
 void PhysicsWorld::Impl::removeVehicle(CarController& car) {
@@ -281,7 +322,7 @@ void PhysicsWorld::Impl::removeVehicle(CarController& car) {
   if (!v) return;
   car.proxy_ = nullptr;
   detachVehicle(*v);
-  std::erase_if(vehicles, [v](const std::unique_ptr<VehicleProxy>& p) { return p.get() == v; });
+  drop(vehicles, v);
 }
 
 void PhysicsWorld::Impl::makeStandalone(ColliderProxy& cp) {
@@ -293,23 +334,28 @@ void PhysicsWorld::Impl::makeStandalone(ColliderProxy& cp) {
   cp.object = std::make_unique<btRigidBody>(info);
   cp.object->setUserPointer(&cp);
   cp.object->setUserIndex(kStandaloneProxy);
-  int group = kGroupStatic, mask = kGroupDynamic;
   if (cp.trigger) {
     cp.object->setCollisionFlags(cp.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    group = kGroupTrigger;
-    mask = 0;  // found by their own overlap test after each step, never paired in the simulation
+    // Found by their own overlap test after each step, never paired in the simulation.
+    addFixed(*cp.object, kGroupTrigger, 0);
   } else if (cp.mover) {
     cp.object->setCollisionFlags(cp.object->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     cp.object->setActivationState(DISABLE_DEACTIVATION);
-    group = kGroupMover;
+    world.addRigidBody(cp.object.get(), kGroupMover, kGroupDynamic);
+  } else {
+    addFixed(*cp.object, kGroupStatic, kGroupDynamic);
+    cp.collider->transform().watch(*this);
+    cp.watching = true;
   }
-  world.addRigidBody(cp.object.get(), group, mask);
   cp.inside.clear();
 }
 
 void PhysicsWorld::Impl::dropStandalone(ColliderProxy& cp) {
   if (!cp.object) return;
-  world.removeRigidBody(cp.object.get());
+  if (cp.watching) cp.collider->transform().unwatch();
+  cp.watching = false;
+  if (cp.mover) world.removeRigidBody(cp.object.get());
+  else removeFixed(*cp.object);
   cp.object.reset();
   cp.inside.clear();
 }
@@ -436,9 +482,18 @@ void PhysicsWorld::Impl::flush() {
   }
   for (auto& b : bodies)
     if (b->rebuild || !b->body) rebuildBody(*b);
-  std::erase_if(colliders, [](const std::unique_ptr<ColliderProxy>& p) { return !p->collider; });
+  compact();
   retired.clear();
   for (auto& v : vehicles) attachVehicle(*v);
+}
+
+void PhysicsWorld::Impl::compact() {
+  // Outside a flush (nothing dirty) no compound holds a removed collider's shape any more.
+  garbage = false;
+  std::erase_if(colliders, [](const std::unique_ptr<ColliderProxy>& p) { return !p->collider; });
+  live.clear();
+  for (auto& cp : colliders)
+    if (cp->collider && !cp->isStatic()) live.push_back(cp.get());
 }
 
 bool PhysicsWorld::Impl::syncStandalone(ColliderProxy& cp) {
@@ -479,10 +534,48 @@ void PhysicsWorld::Impl::refresh(ColliderProxy& cp) {
   if (cp.object) syncStandalone(cp);
 }
 
+void PhysicsWorld::Impl::gatherMoved(Transform& t, std::vector<ColliderProxy*>& out) {
+  t.takeReport();
+  static const TypeInfo* colliderType = Types::of<Collider>();
+  for (auto& c : t.gameObject().components()) {
+    if (!c->type().isA(colliderType)) continue;
+    ColliderProxy* cp = static_cast<Collider&>(*c).proxy_;
+    if (cp && cp->isStatic() && !cp->queued) {
+      cp->queued = true;
+      out.push_back(cp);
+    }
+  }
+  // Only the branches that hold statics.
+  for (Transform* child : t.children())
+    if (child->watched()) gatherMoved(*child, out);
+}
+
 void PhysicsWorld::Impl::syncIn() {
-  for (auto& cpp : colliders)
-    if (cpp->collider) refresh(*cpp);
+  // What may have changed: the statics whose objects moved or whose fields were written, and every
+  // other collider; each read again in registration order, as if all were.
+  std::vector<ColliderProxy*>& due = scratch;
+  due.clear();
+  for (Handle h : moved)
+    if (auto* o = static_cast<GameObject*>(HandleTable::lookup(h))) gatherMoved(o->transform(), due);
+  moved.clear();
+  for (Handle h : written)
+    if (auto* c = static_cast<Collider*>(HandleTable::lookup(h)); c && c->proxy_) {
+      if (c->proxy_->isStatic()) due.push_back(c->proxy_);  // already marked queued
+      else c->proxy_->queued = false;  // read every step anyway
+    }
+  written.clear();
+  auto byOrder = [](const ColliderProxy* a, const ColliderProxy* b) { return a->serial < b->serial; };
+  std::sort(due.begin(), due.end(), byOrder);
+  size_t i = 0, j = 0;
+  while (i < due.size() || j < live.size()) {
+    bool fromDue = j == live.size() || (i < due.size() && byOrder(due[i], live[j]));
+    ColliderProxy& cp = fromDue ? *due[i++] : *live[j++];
+    cp.queued = false;
+    if (cp.collider) refresh(cp);
+  }
+  if (garbage && !dirty) compact();
   flush();
+  if constexpr (kContractsChecked) checkStatics();
   for (auto& bp : bodies) {
     BodyProxy& b = *bp;
     if (!b.body) continue;
@@ -505,6 +598,42 @@ void PhysicsWorld::Impl::syncIn() {
   }
 }
 
+namespace {
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::checkStatics() {
+  if (++checks % 50 != 0) return;
+  for (auto& cp : colliders) {
+    if (!cp->collider || !cp->isStatic()) continue;
+    const Collider& c = *cp->collider;
+    const ShapeDesc d = c.shape();
+    // Bit for bit: a NaN that game code put there is no change.
+    [[maybe_unused]] bool same =
+        sameBits(c.worldCenter(), cp->syncedPos) && sameBits(c.worldRotation(), cp->syncedRot) &&
+        d.kind == cp->desc.kind && sameBits(d.halfExtents, cp->desc.halfExtents) &&
+        sameBits(d.radius, cp->desc.radius) && sameBits(d.height, cp->desc.height) && !c.trigger;
+    MP_EXPECTS(same, "a static collider changed behind the physics world's back: move it through its transform, "
+                     "and call fieldsChanged() after writing its fields");
+  }
+}
+
+void PhysicsWorld::Impl::settleFixed() {
+  // A proxy that stops moving goes from Bullet's tree of moving proxies to its tree of unmoving
+  // ones a step or two later, inserted one by one; a level's worth of them inserted so makes a
+  // tree that every ray walks far deeper than it needs to, which Bullet would mend only a little
+  // each step for a hundred steps. Built again whole instead, and left alone until many more come.
+  btDbvt& fixed = broadphase.m_sets[1];
+  if (fixed.m_leaves < fixedBuilt) fixedBuilt = fixed.m_leaves;
+  if (fixed.m_leaves - fixedBuilt <= std::max(64, fixedBuilt / 8)) return;
+  fixed.optimizeTopDown();
+  broadphase.m_fixedleft = 0;
+  fixedBuilt = fixed.m_leaves;
+}
+
 void PhysicsWorld::Impl::writeBack() {
   for (auto& bp : bodies) {
     BodyProxy& b = *bp;
@@ -521,7 +650,7 @@ void PhysicsWorld::Impl::writeBack() {
 }
 
 void PhysicsWorld::Impl::collectTriggers(std::vector<std::pair<Handle, Handle>>& entries) {
-  for (auto& cpp : colliders) {
+  for (ColliderProxy* cpp : live) {
     ColliderProxy& cp = *cpp;
     if (!cp.collider || !cp.trigger || !cp.object) continue;
     syncStandalone(cp);  // it may sit on an object that a body just moved
@@ -566,6 +695,7 @@ void PhysicsWorld::physicsStep(double dt) {
     if (v->vehicle) v->car->applyControls(static_cast<float>(dt));
   }
   m.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  m.settleFixed();
   m.writeBack();
   for (auto& v : m.vehicles) v->car->afterStep();
   ++steps_;
@@ -598,7 +728,7 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
   Vec3 dir = direction / len;
   btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
   RayCallback cb(from, to, {layerMask, triggers == QueryTriggers::Ignore});
-  rayTest(m.world, from, to, cb);
+  rayTest(m.world, from, to, cb, &cb);
   if (!cb.hasHit() || !cb.hitProxy) return false;
   hit.collider = cb.hitProxy->collider;
   hit.point = fromBt(cb.m_hitPointWorld);

@@ -48,19 +48,32 @@ struct VehicleProxy;
 // their hooks; the world goes right after them and follows none of its pointers on the way.
 // Nothing leaves the world as a raw pointer that lasts: trigger entries are collected as handles
 // and re-checked before each callback; a query's RaycastHit is valid for the frame of the query.
+//
+// Fixed colliders (static ones and triggers, each its own Bullet object) live in Bullet's
+// broadphase only, not in its list of collision objects: Bullet walks that list several times a
+// step (bounds, islands), and a level holds thousands of them. The simulation still pairs them with
+// bodies, and every query finds them, through the broadphase. A static collider is read again only
+// when it may have changed: its object (or one above it) moved, which its transform reports (the
+// world watches each static's transform), or its fields were written (Collider::fieldsChanged()).
+// Movers, triggers and the parts of bodies are few and are read every step.
 
 /// One registered collider (or mover): its shape, and its own Bullet object when it is not part of
 /// a rigid body.
 struct ColliderProxy {
-  Collider* collider = nullptr;  ///< null once removed while still part of a body's compound
+  Collider* collider = nullptr;  ///< null once removed (freed at the next flush)
   Handle handle;
+  uint64_t serial = 0;  ///< registration order: colliders are read again in this order
   bool trigger = false;
   bool mover = false;
+  bool watching = false;  ///< watches its collider's transform (a standalone static)
+  bool queued = false;    ///< on the list of statics read again at the next step
   BodyProxy* body = nullptr;  ///< the body whose compound holds the shape
   int part = -1;              ///< child index in that compound
   ShapeDesc desc;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> object;  ///< standalone (static, trigger or mover)
+  /// A standalone static: read again only when its transform or its fields changed.
+  bool isStatic() const { return object && !trigger && !mover; }
   Vec3 syncedPos{0};
   Quat syncedRot{1, 0, 0, 0};
   /// Triggers: the bodies inside after the last step (their component handles).
@@ -89,7 +102,7 @@ struct VehicleProxy {
   std::unique_ptr<btRaycastVehicle> vehicle;
 };
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : TransformWatcher {
   Impl();
   ~Impl();
 
@@ -103,8 +116,21 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<std::unique_ptr<VehicleProxy>> vehicles;
   bool dirty = false;
+  uint64_t serials = 0;
   std::vector<Handle> fresh;  ///< colliders added since the last flush: their fields are read again
   std::vector<std::unique_ptr<btCollisionShape>> retired;  ///< old shapes, until no compound holds them
+  /// Every collider but the standalone statics, in registration order: read every step. Made
+  /// again by each flush that changes membership.
+  std::vector<ColliderProxy*> live;
+  /// Objects whose transforms reported a change since the last step (statics on them or below).
+  std::vector<Handle> moved;
+  /// Colliders whose fields were written since the last step.
+  std::vector<Handle> written;
+  /// Removed colliders wait in `colliders` (and `live`) until the next flush or step frees them.
+  bool garbage = false;
+  /// Leaves of the broadphase's tree of unmoving proxies when it was last built whole.
+  int fixedBuilt = 0;
+  std::vector<ColliderProxy*> scratch;
 
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
@@ -112,6 +138,9 @@ struct PhysicsWorld::Impl {
   void removeBody(RigidBody& rb);
   void addVehicle(CarController& car);
   void removeVehicle(CarController& car);
+  /// A collider's fields were written: a static reads them again at the next step.
+  void colliderChanged(Collider& c);
+  void transformChanged(Transform& t) override;
 
   /// Brings body membership, compounds and vehicles up to date (before every step and query).
   void flush();
@@ -124,7 +153,18 @@ struct PhysicsWorld::Impl {
   void applyBodyKind(BodyProxy& b);
   /// Reads a collider's trigger flag, shape and pose again.
   void refresh(ColliderProxy& cp);
+  /// The statics on a moved object and below it, onto `out` (each once).
+  void gatherMoved(Transform& t, std::vector<ColliderProxy*>& out);
+  /// Frees the proxies of removed colliders and makes `live` again (only when no compound holds a
+  /// removed one's shape: outside a flush, nothing dirty, or in one after the bodies are rebuilt).
+  void compact();
   void syncIn();
+  /// Builds the broadphase's tree of unmoving proxies again, balanced, after many came at once.
+  void settleFixed();
+  /// Debug builds: every static is where its object and its fields say (none was changed behind
+  /// the world's back). Once every 50 steps, so that debug runs stay quick.
+  void checkStatics();
+  int64_t checks = 0;
   void writeBack();
   void collectTriggers(std::vector<std::pair<Handle, Handle>>& entries);
   /// Puts a standalone object where its collider is; true when it moved.
@@ -137,6 +177,17 @@ struct PhysicsWorld::Impl {
   /// to the surface (negative inside).
   static float signedDistance(const ColliderProxy& cp, const btVector3& p);
   btTransform proxyTransform(const ColliderProxy& cp) const;
+
+ private:
+  /// A proxy for a component that has none, linked both ways, at the end of its list; null when it
+  /// has one already.
+  template <class P, class C>
+  static P* enlist(std::vector<std::unique_ptr<P>>& list, C& c, C* P::*back);
+  template <class P>
+  static void drop(std::vector<std::unique_ptr<P>>& list, const P* p);
+  /// Fixed objects go into (and out of) the broadphase alone, as Bullet's world would put them there.
+  void addFixed(btRigidBody& o, int group, int mask);
+  void removeFixed(btRigidBody& o);
 };
 
 /// The broadphase filter of queries that stop at anything solid but one object (a mover's own

@@ -391,9 +391,12 @@ std::string FieldInfo::signFault(const Value& v) const {
 
 std::string FieldInfo::set(Component* c, const Value& v) const {
   if (std::string why = signFault(v); !why.empty()) return why;
-  if (setter) return setter(c, v);
-  if (!address) return "field '" + name + "' is read-only";
-  return desc->set(address(c), v);
+  std::string err;
+  if (setter) err = setter(c, v);
+  else if (!address) return "field '" + name + "' is read-only";
+  else err = desc->set(address(c), v);
+  if (err.empty()) c->fieldsChanged();
+  return err;
 }
 
 void StaticInfo::reset() const { desc->set(address, initial); }

@@ -228,7 +228,8 @@ struct FieldInfo {
   Sign sign = Sign::Any;  ///< content and scenarios that set a number of the wrong sign are refused
 
   Value get(const Component* c) const;
-  /// Writes v, after the sign check; returns an error text (empty when written).
+  /// Writes v, after the sign check, and tells the component (Component::fieldsChanged()); returns
+  /// an error text (empty when written).
   std::string set(Component* c, const Value& v) const;
   /// Why v breaks the field's sign rule, or "" (a writer that goes through the address checks it).
   std::string signFault(const Value& v) const;

@@ -24,6 +24,17 @@ void keepSign(Place& p, const FieldInfo* f) {
   };
 }
 
+/// Makes every write to the place end with `written` (and the parts written in place inherit it).
+void tellWrites(Place& p, std::function<void()> written) {
+  if (!written || !p.set) return;
+  p.written = written;
+  p.set = [written, set = p.set](const Value& v) {
+    std::string err = set(v);
+    if (err.empty()) written();
+    return err;
+  };
+}
+
 Place addressPlace(void* address, const TypeDesc* desc, std::string what) {
   Place p;
   p.address = address;
@@ -278,6 +289,9 @@ class Resolver {
     if (f->address) {
       Place p = addressPlace(f->address(&comp), f->desc, what);
       keepSign(p, f);
+      tellWrites(p, [h = comp.handle()] {
+        if (auto* live = dynamic_cast<Component*>(HandleTable::lookup(h))) live->fieldsChanged();
+      });
       return p;
     }
     // A computed field: read (and written) through the live component, which may go.
@@ -339,7 +353,9 @@ class Resolver {
       if (rd && parent.address) {
         const RecordDesc::Member* m = rd->member(name);
         if (!m) fail(rd->name() + " has no field " + q(name));
-        return addressPlace(static_cast<char*>(parent.address) + m->offset, m->desc, what);
+        Place member = addressPlace(static_cast<char*>(parent.address) + m->offset, m->desc, what);
+        tellWrites(member, parent.written);
+        return member;
       }
       if (!v.field(name)) fail(q(sofar) + " has no field " + q(name));
       p.get = [parent, name] {
@@ -373,6 +389,7 @@ class Resolver {
     if (ld && parent.address) {
       next.place = addressPlace(ld->at(parent.address, n), ld->element(), what);
       keepSign(next.place, parent.signedField);
+      tellWrites(next.place, parent.written);
       return next;
     }
     Place p;

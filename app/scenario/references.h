@@ -21,6 +21,9 @@ struct Place {
   /// The component field whose sign rule (a mass above 0, a size not negative) a write keeps; an
   /// element of it keeps the same rule.
   const FieldInfo* signedField = nullptr;
+  /// Run after each write, by this place and by the parts of it written in place: tells the
+  /// component that holds the field (Component::fieldsChanged()).
+  std::function<void()> written;
 };
 
 /// What a reference resolves to.

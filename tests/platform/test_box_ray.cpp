@@ -19,15 +19,28 @@ struct Answer {
   btScalar fraction = 1;
   btVector3 normal{0, 0, 0};
   const btCollisionObject* object = nullptr;
+  int child = -1;  ///< a compound's child, by the hit's shape info
 };
 
-/// Collects every hit offered (not only the closest), to see the same hits go to the callback.
+/// The closest hit, and the compound child it names.
 struct Recorder : btCollisionWorld::ClosestRayResultCallback {
   using ClosestRayResultCallback::ClosestRayResultCallback;
   const btCollisionObject* skip = nullptr;
+  int child = -1;
   bool needsCollision(btBroadphaseProxy* p) const override {
     return p->m_clientObject != skip && ClosestRayResultCallback::needsCollision(p);
   }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
+/// Turns down one child of every compound, and says the ray starts inside another.
+struct ChildFilter final : RayShapeFilter {
+  int refused = -2, holding = -2;
+  bool accepts(const btCollisionObject&, int child) const override { return child != refused; }
+  bool holdsStart(const btCollisionObject&, int child) const override { return child == holding; }
 };
 
 /// A world of static objects, asked once through Bullet and once through the box path.
@@ -46,12 +59,13 @@ class RayWorld {
     objects_.push_back(std::move(o));
     return objects_.back().get();
   }
-  Answer ask(const btVector3& from, const btVector3& to, bool boxPath, const btCollisionObject* skip = nullptr) {
+  Answer ask(const btVector3& from, const btVector3& to, bool boxPath, const btCollisionObject* skip = nullptr,
+             const RayShapeFilter* filter = nullptr) {
     Recorder cb(from, to);
     cb.skip = skip;
-    if (boxPath) rayTest(world_, from, to, cb);
+    if (boxPath) rayTest(world_, from, to, cb, filter);
     else world_.rayTest(from, to, cb);
-    return {cb.hasHit(), cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject};
+    return {cb.hasHit(), cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject, cb.child};
   }
 
  private:
@@ -218,6 +232,74 @@ TEST(BoxRay, MixedWorldGivesTheSameClosestObjectAndHonoursTheFilter) {
     // A callback that refuses the tall box sees through it in both.
     expectSame(world.ask(from, to, false, tall), world.ask(from, to, true, tall), to - from, what + " without the tall box");
   }
+}
+
+// A rigid body's shape is a compound of its colliders: its boxes take the closed form one by one,
+// and each hit must name the same child, at the same place, as Bullet's own compound test does.
+TEST(BoxRay, ACompoundsChildrenAnswerAsBulletsOwnCompoundTestDoes) {
+  RayWorld world;
+  world.add(std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50)), pose(0, 0, {0, -0.5f, 0}));
+  std::vector<std::unique_ptr<btCollisionShape>> parts;
+  auto compound = std::make_unique<btCompoundShape>();
+  auto part = [&](std::unique_ptr<btCollisionShape> shape, const btTransform& at) {
+    compound->addChildShape(at, shape.get());
+    parts.push_back(std::move(shape));
+  };
+  part(std::make_unique<btBoxShape>(btVector3(1, 0.5f, 2)), pose(0, 0, {0, 0, 0}));            // 0: the hull
+  part(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)), pose(45, 0, {0, 1, 1}));     // 1: a turned cab
+  part(std::make_unique<btSphereShape>(0.6f), pose(0, 0, {0, 0.2f, -3}));                      // 2: a round tank
+  part(std::make_unique<btBoxShape>(btVector3(1, 0.25f, 1)), pose(0, 10, {0, -0.25f, 3.5f}));  // 3: a tilted bed
+  const btCompoundShape& shape = *compound;
+  const btCollisionObject* truck = world.add(std::move(compound), pose(30, 0, {0, 1.5f, 0}));
+  int onTruck = 0, compared = 0;
+  for (int i = 0; i < 13; ++i) {
+    for (int k = 0; k < 25; ++k) {
+      btVector3 from(-3 + 0.5f * static_cast<float>(i), 10, -6 + 0.5f * static_cast<float>(k));
+      btVector3 to = from + btVector3(0.3f, -20, 0.2f);
+      std::string what = "ray at x " + std::to_string(from.x()) + " z " + std::to_string(from.z());
+      Answer bullet = world.ask(from, to, false), ours = world.ask(from, to, true);
+      ASSERT_TRUE(ours.hit) << what;  // the ground at least
+      onTruck += ours.object == truck;
+      // Bullet's cast now and then takes a ray that passes a box's edge for a hit (see above): off
+      // the edges of every child, the answers agree.
+      bool nearEdge = false;
+      for (int c = 0; c < shape.getNumChildShapes(); ++c) {
+        if (shape.getChildShape(c)->getShapeType() != BOX_SHAPE_PROXYTYPE) continue;
+        btVector3 half = static_cast<const btBoxShape*>(shape.getChildShape(c))->getHalfExtentsWithMargin();
+        btTransform at = truck->getWorldTransform() * shape.getChildTransform(c);
+        btVector3 l = at.invXform(from.lerp(to, ours.fraction)), b = at.invXform(from.lerp(to, bullet.fraction));
+        for (int a = 0; a < 3; ++a)
+          nearEdge = nearEdge || std::fabs(std::fabs(l[a]) - half[a]) < 0.05f ||
+                     std::fabs(std::fabs(b[a]) - half[a]) < 0.05f;
+      }
+      if (nearEdge) continue;
+      ++compared;
+      expectSame(bullet, ours, to - from, what);
+      EXPECT_EQ(bullet.child, ours.child) << what;
+    }
+  }
+  EXPECT_GT(onTruck, 40);
+  EXPECT_GT(compared, 200);
+
+  // Shapes a filter turns down, and shapes that hold the start, are passed over.
+  ChildFilter filter;
+  const btVector3 overCab = truck->getWorldTransform() * btVector3(0, 3, 1), below(0, -6, 0);
+  Answer all = world.ask(overCab, overCab + below, true, nullptr, &filter);
+  ASSERT_EQ(all.object, truck);
+  EXPECT_EQ(all.child, 1);
+  filter.refused = 1;
+  Answer noCab = world.ask(overCab, overCab + below, true, nullptr, &filter);
+  EXPECT_EQ(noCab.object, truck);
+  EXPECT_EQ(noCab.child, 0) << "through the cab onto the hull";
+  filter.refused = -2;
+  const btVector3 inCab = truck->getWorldTransform() * btVector3(0, 1.2f, 1);
+  Answer fromInside = world.ask(inCab, inCab + below, true, nullptr, &filter);
+  EXPECT_EQ(fromInside.child, 0) << "out of the cab it starts in, onto the hull";
+  // Other shapes than boxes: the filter says whether one holds the start.
+  const btVector3 overTank = truck->getWorldTransform() * btVector3(0, 3, -3);
+  EXPECT_EQ(world.ask(overTank, overTank + below, true, nullptr, &filter).child, 2);
+  filter.holding = 2;
+  EXPECT_NE(world.ask(overTank, overTank + below, true, nullptr, &filter).object, truck) << "onto the ground";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,15 +114,98 @@ TEST_F(PhysicsTest, EnablingDisablingAndDestroyingAColliderChangesQueriesAtOnce)
   EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, hit)) << "destroyed";
 }
 
-TEST_F(PhysicsTest, AStaticColliderMovedByGameCodeIsWhereItsObjectIsAtTheNextStep) {
+// Static colliders are read again only when something tells the world (their transform, or
+// fieldsChanged()): every way game code can change one must be seen at the next step.
+TEST_F(PhysicsTest, AStaticColliderChangedByGameCodeIsWhereItsObjectIsAtTheNextStep) {
+  struct Case {
+    std::string what;
+    std::function<void(GameObject& wall, GameObject& rack, GameObject& yard)> change;
+    float distance;  ///< of the wall's front face along the ray; 0: no hit
+    QueryTriggers triggers = QueryTriggers::Collide;
+  };
+  // The wall (1 x 1 x 1 at z 5) stands on a rack (at z 0) in a yard (at z 0); the ray goes up z.
+  const std::vector<Case> cases = {
+      {"moved", [](GameObject& w, GameObject&, GameObject&) { w.transform().setPosition({0, 0, 8}); }, 7.5f},
+      {"moved and scaled", [](GameObject& w, GameObject&, GameObject&) {
+         w.transform().setPosition({0, 0, 8});
+         w.transform().setLocalScale({1, 1, 3});  // 3 deep: front face at 6.5
+       }, 6.5f},
+      {"moved by its local position", [](GameObject& w, GameObject&, GameObject&) {
+         w.transform().setLocalPosition({0, 0, 3});
+       }, 2.5f},
+      {"translated", [](GameObject& w, GameObject&, GameObject&) { w.transform().translate({0, 0, 1}); }, 5.5f},
+      {"its parent moved", [](GameObject&, GameObject& r, GameObject&) { r.transform().setPosition({0, 0, 2}); }, 6.5f},
+      {"the object above its parent scaled", [](GameObject&, GameObject&, GameObject& y) {
+         y.transform().setLocalScale({1, 1, 2});  // the wall at z 10, 2 deep
+       }, 9},
+      {"the object above its parent turned away", [](GameObject&, GameObject&, GameObject& y) {
+         y.transform().setLocalEulerAngles({0, 90, 0});  // the wall now at x 5
+       }, 0},
+      {"the object above its parent rotated", [](GameObject&, GameObject&, GameObject& y) {
+         y.transform().rotate({0, 180, 0});  // behind the ray
+       }, 0},
+      {"taken off its parent onto another", [](GameObject& w, GameObject&, GameObject&) {
+         GameObject* cart = Engine::current().createObject("Cart");
+         cart->transform().setPosition({0, 0, 3});
+         w.transform().setParent(&cart->transform(), false);
+       }, 7.5f},
+      {"its size written through its field", [](GameObject& w, GameObject&, GameObject&) {
+         auto* c = w.getComponent<BoxCollider>();
+         ASSERT_TRUE(c->type().field("size")->set(c, Value::vector({1, 1, 5})).empty());
+       }, 2.5f},
+      {"its centre written in code, then said", [](GameObject& w, GameObject&, GameObject&) {
+         auto* c = w.getComponent<BoxCollider>();
+         c->center = {0, 0, -2};
+         c->fieldsChanged();
+       }, 2.5f},
+      {"made a trigger through its field", [](GameObject& w, GameObject&, GameObject&) {
+         auto* c = w.getComponent<BoxCollider>();
+         ASSERT_TRUE(c->type().field("trigger")->set(c, Value::boolean(true)).empty());
+       }, 0, QueryTriggers::Ignore},
+      {"moved twice, then its parent moved back", [](GameObject& w, GameObject& r, GameObject&) {
+         w.transform().setPosition({0, 0, 9});
+         w.transform().setPosition({0, 0, 7});
+         r.transform().setPosition({0, 0, -1});
+       }, 5.5f},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    GameObject* yard = engine->createObject("Yard");
+    GameObject* rack = engine->createObject("Rack");
+    rack->transform().setParent(&yard->transform(), false);
+    GameObject* wall = box("Wall", {0, 0, 5}, Vec3(1));
+    wall->transform().setParent(&rack->transform(), true);
+    frames(2);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 20, hit, kDefaultRaycastLayers, c.triggers)) << c.what;
+    ASSERT_NEAR(hit.distance, 4.5f, 1e-3f) << c.what;
+    c.change(*wall, *rack, *yard);
+    frames(1);
+    bool hits = Physics::raycast({0, 0, 0}, {0, 0, 1}, 20, hit, kDefaultRaycastLayers, c.triggers);
+    ASSERT_EQ(hits, c.distance > 0) << c.what;
+    if (hits) {
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.what;
+    }
+  }
+}
+
+TEST_F(PhysicsTest, AStaticMovedWhileTimeStandsStillIsSeenOnceStepsResume) {
   GameObject* wall = box("Wall", {0, 0, 5}, Vec3(1));
-  engine->frame();
-  wall->transform().setPosition({0, 0, 8});
-  wall->transform().setLocalScale({1, 1, 3});  // 3 deep now: front face at 6.5
-  engine->frame();
+  frames(2);
+  engine->setTimeScale(0);
+  wall->transform().setPosition({0, 0, 9});
+  frames(3);  // no physics steps
+  engine->setTimeScale(1);
+  frames(1);
   RaycastHit hit;
   ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 20, hit));
-  EXPECT_NEAR(hit.distance, 6.5f, 1e-3f);
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+  // Moved, then gone before the step: nothing is left of it.
+  wall->transform().setPosition({0, 0, 3});
+  engine->destroy(wall);
+  frames(1);
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 20, hit));
 }
 
 TEST_F(PhysicsTest, SphereCastHitsWhatItMeetsButNotWhatItStartsIn) {
