@@ -8,6 +8,7 @@
 //   Peer/LoadParse/N                 milliseconds to read and parse that scene's file, then free it
 // The geometry matches bench/peer/main.gd; change both together.
 #include "bench/bench_util.h"
+#include "bench/bullet_world.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
 #include "platform/content_json.h"
@@ -130,23 +131,12 @@ BENCHMARK(raysEngine)->Name("Peer/RaysEngine")->UseManualTime()->Iterations(kFra
 
 /// The floor under the engine's rays: the same field straight in a Bullet world, plain rayTest.
 void raysBullet(benchmark::State& state) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  auto box = [&](const btVector3& half, const btVector3& at) {
-    shapes.push_back(std::make_unique<btBoxShape>(half));
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
-    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), at);
-    bodies.push_back(std::make_unique<btRigidBody>(info));
-    world.addRigidBody(bodies.back().get());
-  };
-  box(btVector3(500, 0.5f, 500), btVector3(0, -0.5f, 0));
+  BulletWorld bullet;
+  btDiscreteDynamicsWorld& world = bullet.world;
+  bullet.addBox(btVector3(500, 0.5f, 500), btVector3(0, -0.5f, 0));
   for (int i = 0; i < 200; ++i)
-    box(btVector3(1, 1, 1), btVector3(static_cast<float>(i % 20) * 5 - 47.5f, 1, static_cast<float>(i / 20) * 5 - 22.5f));
+    bullet.addBox(btVector3(1, 1, 1),
+                  btVector3(static_cast<float>(i % 20) * 5 - 47.5f, 1, static_cast<float>(i / 20) * 5 - 22.5f));
   world.stepSimulation(0.02f, 0, 0.02f);
   int hits = 0;
   auto cast = [&] {
@@ -161,7 +151,6 @@ void raysBullet(benchmark::State& state) {
   };
   for (int i = 0; i < kWarmupFrames; ++i) cast();
   double total = timeEach(state, cast);
-  for (auto& b : bodies) world.removeRigidBody(b.get());
   state.counters["value"] = total * 1e9 / (static_cast<double>(state.iterations()) * kRaysPerStep);
   state.counters["hits"] = hits;
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_util.h"
+#include "bench/bullet_world.h"
 #include "platform/box_ray.h"
 #include "platform/car_controller.h"
 #include "platform/collider.h"
@@ -147,21 +148,31 @@ BENCHMARK(BM_Frame50NavAgents);
 // --- static worlds and rays at three sizes ----------------------------------------------------------
 
 /// Boxes of 2 x 2 x 2 on a grid of 5 m, twice as long as wide, `n` of them over a ground slab;
-/// what a yard of crates and walls is to physics. Returns the grid's half extents (x, z).
+/// what a yard of crates and walls is to physics.
+struct StaticField {
+  explicit StaticField(int count)
+      : n(count), cols(std::max(1, static_cast<int>(std::lround(std::sqrt(2.0 * n))))),
+        half(static_cast<float>(cols) * 2.5f, 0, static_cast<float>((n + cols - 1) / cols) * 2.5f) {}
+  int n, cols;
+  Vec3 half;  ///< the grid's half extents (x, z)
+  Vec3 groundSize() const { return {2 * half.x + 20, 1, 2 * half.z + 20}; }
+  Vec3 crate(int i) const {
+    return {static_cast<float>(i % cols) * 5 - half.x + 2.5f, 1, static_cast<float>(i / cols) * 5 - half.z + 2.5f};
+  }
+};
+
+/// The field in an engine; its grid's half extents.
 Vec3 staticField(Engine& engine, int n) {
-  int cols = std::max(1, static_cast<int>(std::lround(std::sqrt(2.0 * n))));
-  int rows = (n + cols - 1) / cols;
-  Vec3 half(cols * 2.5f, 0, rows * 2.5f);
+  StaticField f(n);
   GameObject* g = engine.createObject("Ground");
   g->transform().setPosition({0, -0.5f, 0});
-  g->addComponent<BoxCollider>()->size = {2 * half.x + 20, 1, 2 * half.z + 20};
+  g->addComponent<BoxCollider>()->size = f.groundSize();
   for (int i = 0; i < n; ++i) {
     GameObject* o = engine.createObject("Crate");
-    o->transform().setPosition({static_cast<float>(i % cols) * 5 - half.x + 2.5f, 1,
-                                static_cast<float>(i / cols) * 5 - half.z + 2.5f});
+    o->transform().setPosition(f.crate(i));
     o->addComponent<BoxCollider>()->size = {2, 2, 2};
   }
-  return half;
+  return f.half;
 }
 
 void BM_StaticStep(benchmark::State& state) {
@@ -173,28 +184,16 @@ void BM_StaticStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticStep)->Name("Physics/StaticStep")->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
-/// The floor of a static world's step as the issue measured it: the same boxes straight in a Bullet
-/// world of its own, stepped by Bullet's default, which refreshes every bounding box every step.
+/// The floor of a static world's step as the issue measured it: the same field straight in a
+/// Bullet world of its own, stepped by Bullet's default, which refreshes every bounding box every
+/// step.
 void BM_StaticStepBullet(benchmark::State& state) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  const int n = static_cast<int>(state.range(0));
-  int cols = std::max(1, static_cast<int>(std::lround(std::sqrt(2.0 * n))));
-  btBoxShape crate(btVector3(1, 1, 1));
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  for (int i = 0; i < n; ++i) {
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &crate);
-    info.m_startWorldTransform.setOrigin(
-        btVector3(static_cast<float>(i % cols) * 5, 1, static_cast<float>(i / cols) * 5));
-    bodies.push_back(std::make_unique<btRigidBody>(info));
-    world.addRigidBody(bodies.back().get());
-  }
-  for (int i = 0; i < 10; ++i) world.stepSimulation(0.02f, 0, 0.02f);
-  for (auto _ : state) world.stepSimulation(0.02f, 0, 0.02f);
-  for (auto& b : bodies) world.removeRigidBody(b.get());
+  BulletWorld bullet;
+  StaticField f(static_cast<int>(state.range(0)));
+  bullet.addBox(toBt(f.groundSize() * 0.5f), btVector3(0, -0.5f, 0));
+  for (int i = 0; i < f.n; ++i) bullet.addBox(btVector3(1, 1, 1), toBt(f.crate(i)));
+  for (int i = 0; i < 10; ++i) bullet.world.stepSimulation(0.02f, 0, 0.02f);
+  for (auto _ : state) bullet.world.stepSimulation(0.02f, 0, 0.02f);
 }
 BENCHMARK(BM_StaticStepBullet)->Name("Physics/StaticStepBullet")->Arg(200)->Arg(2000)->Arg(20000)
     ->Unit(benchmark::kMicrosecond);

@@ -149,11 +149,11 @@ void CarController::afterStep() {
   speed_ = static_cast<float>(chassis.getLinearVelocity().dot(chassis.getWorldTransform().getBasis().getColumn(2))) * 3.6f;
 }
 
-void CarController::awake() { Engine::current().service<PhysicsWorld>().impl().addVehicle(*this); }
+void CarController::awake() { joinPhysics(*this); }
 
 void CarController::onDestroy() {
   if (VehicleRegistry::activePlayer.get() == this) VehicleRegistry::activePlayer.reset();
-  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeVehicle(*this);
+  leavePhysics(*this);
 }
 
 void CarController::registerType() {

@@ -53,12 +53,12 @@ void Collider::navigationChanged() const {
 }
 
 void Collider::onEnable() {
-  Engine::current().service<PhysicsWorld>().impl().addCollider(*this);
+  joinPhysics(*this);
   navigationChanged();
 }
 
 void Collider::onDisable() {
-  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeCollider(*this);
+  leavePhysics(*this);
   navigationChanged();
 }
 
@@ -67,7 +67,7 @@ void Collider::fieldsChanged() {
 }
 
 void Collider::onDestroy() {
-  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeCollider(*this);
+  leavePhysics(*this);
   navigationChanged();
 }
 

@@ -229,7 +229,15 @@ P* PhysicsWorld::Impl::enlist(std::vector<std::unique_ptr<P>>& list, C& c, C* P:
   p->handle = c.handle();
   c.proxy_ = p.get();
   list.push_back(std::move(p));
+  dirty = true;
   return c.proxy_;
+}
+
+template <class C>
+auto* PhysicsWorld::Impl::delist(C& c) {
+  auto* p = c.proxy_;
+  c.proxy_ = nullptr;
+  return p;
 }
 
 template <class P>
@@ -255,7 +263,7 @@ void PhysicsWorld::Impl::removeFixed(btRigidBody& o) {
   o.setBroadphaseHandle(nullptr);
 }
 
-void PhysicsWorld::Impl::addCollider(Collider& c) {
+void PhysicsWorld::Impl::add(Collider& c) {
   ColliderProxy* cp = enlist(colliders, c, &ColliderProxy::collider);
   if (!cp) return;
   cp->serial = ++serials;
@@ -264,14 +272,12 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
   cp->desc = c.shape();
   cp->shape = makeShape(cp->desc);
   fresh.push_back(c.handle());
-  dirty = true;
 }
 
-void PhysicsWorld::Impl::removeCollider(Collider& c) {
-  ColliderProxy* cp = c.proxy_;
+void PhysicsWorld::Impl::remove(Collider& c) {
+  if (c.proxy_ && c.proxy_->object) dropStandalone(*c.proxy_);  // it unwatches through the collider
+  ColliderProxy* cp = delist(c);
   if (!cp) return;
-  if (cp->object) dropStandalone(*cp);
-  c.proxy_ = nullptr;
   cp->collider = nullptr;
   // The proxy goes at the next flush or step, so a whole scene's colliders go in one pass.
   garbage = true;
@@ -291,14 +297,11 @@ void PhysicsWorld::Impl::colliderChanged(Collider& c) {
 
 void PhysicsWorld::Impl::transformChanged(Transform& t) { moved.push_back(t.gameObject().handle()); }
 
-void PhysicsWorld::Impl::addBody(RigidBody& rb) {
-  if (enlist(bodies, rb, &BodyProxy::rb)) dirty = true;
-}
+void PhysicsWorld::Impl::add(RigidBody& rb) { enlist(bodies, rb, &BodyProxy::rb); }
 
-void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
-  BodyProxy* b = rb.proxy_;
+void PhysicsWorld::Impl::remove(RigidBody& rb) {
+  BodyProxy* b = delist(rb);
   if (!b) return;
-  rb.proxy_ = nullptr;
   if (b->body) {
     btVector3 lv = b->body->getLinearVelocity(), av = b->body->getAngularVelocity();
     rb.pendingVelocity_ = fromBt(lv);
@@ -313,16 +316,13 @@ void PhysicsWorld::Impl::removeBody(RigidBody& rb) {
   dirty = true;  // its colliders stand alone now, or go (removed ones)
 }
 
-void PhysicsWorld::Impl::addVehicle(CarController& car) {
-  if (enlist(vehicles, car, &VehicleProxy::car)) dirty = true;
-}
+void PhysicsWorld::Impl::add(CarController& car) { enlist(vehicles, car, &VehicleProxy::car); }
 
-void PhysicsWorld::Impl::removeVehicle(CarController& car) {
-  VehicleProxy* v = car.proxy_;
-  if (!v) return;
-  car.proxy_ = nullptr;
-  detachVehicle(*v);
-  drop(vehicles, v);
+void PhysicsWorld::Impl::remove(CarController& car) {
+  if (VehicleProxy* v = delist(car)) {
+    detachVehicle(*v);
+    drop(vehicles, v);
+  }
 }
 
 void PhysicsWorld::Impl::makeStandalone(ColliderProxy& cp) {
@@ -717,18 +717,23 @@ void PhysicsWorld::physicsStep(double dt) {
   }
 }
 
-bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
-                           uint32_t layerMask, QueryTriggers triggers) {
-  hit = RaycastHit{};
+namespace {
+
+/// Where a query runs, from `from` to `to` (`dist` long); false when its direction or distance
+/// leaves nothing to test.
+bool querySegment(const Vec3& origin, const Vec3& direction, float maxDistance, float& dist, btVector3& from,
+                  btVector3& to) {
   float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return false;
-  Impl& m = *impl_;
-  m.flush();
-  float dist = std::min(maxDistance, kMaxQueryDistance);
-  Vec3 dir = direction / len;
-  btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
-  RayCallback cb(from, to, {layerMask, triggers == QueryTriggers::Ignore});
-  rayTest(m.world, from, to, cb, &cb);
+  dist = std::min(maxDistance, kMaxQueryDistance);
+  from = toBt(origin);
+  to = toBt(origin + direction / len * dist);
+  return true;
+}
+
+/// A query's closest hit into `hit`; false when there is none.
+template <class Callback>
+bool takeHit(const Callback& cb, float dist, RaycastHit& hit) {
   if (!cb.hasHit() || !cb.hitProxy) return false;
   hit.collider = cb.hitProxy->collider;
   hit.point = fromBt(cb.m_hitPointWorld);
@@ -737,26 +742,34 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
   return true;
 }
 
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                           uint32_t layerMask, QueryTriggers triggers) {
+  hit = RaycastHit{};
+  float dist;
+  btVector3 from, to;
+  if (!querySegment(origin, direction, maxDistance, dist, from, to)) return false;
+  Impl& m = *impl_;
+  m.flush();
+  RayCallback cb(from, to, {layerMask, triggers == QueryTriggers::Ignore});
+  rayTest(m.world, from, to, cb, &cb);
+  return takeHit(cb, dist, hit);
+}
+
 bool PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
                               RaycastHit& hit, uint32_t layerMask, QueryTriggers triggers) {
   hit = RaycastHit{};
-  float len = glm::length(direction);
-  if (!(len > 0) || !(maxDistance > 0) || !(radius > 0)) return false;
+  float dist;
+  btVector3 from, to;
+  if (!(radius > 0) || !querySegment(origin, direction, maxDistance, dist, from, to)) return false;
   Impl& m = *impl_;
   m.flush();
-  float dist = std::min(maxDistance, kMaxQueryDistance);
-  Vec3 dir = direction / len;
-  btVector3 from = toBt(origin), to = toBt(origin + dir * dist);
   btSphereShape sphere(radius);
   SweepCallback cb(from, to, {layerMask, triggers == QueryTriggers::Ignore}, radius);
   m.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                           btTransform(btQuaternion::getIdentity(), to), cb);
-  if (!cb.hasHit() || !cb.hitProxy) return false;
-  hit.collider = cb.hitProxy->collider;
-  hit.point = fromBt(cb.m_hitPointWorld);
-  hit.normal = glm::normalize(fromBt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * dist;
-  return true;
+  return takeHit(cb, dist, hit);
 }
 
 }  // namespace mp

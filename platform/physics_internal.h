@@ -41,8 +41,8 @@ struct VehicleProxy;
 // Back-links. A component and its proxy point at each other with raw pointers: Collider::proxy_
 // and ColliderProxy::collider, RigidBody::proxy_ and BodyProxy::rb, CarController::proxy_ and
 // VehicleProxy::car (and, inside the world, ColliderProxy::body and BodyProxy::parts). The
-// components' hooks alone keep them consistent: onEnable() adds the proxy (add*()), onDisable()
-// and onDestroy() remove it (remove*()), and a removal clears both directions at once, before the
+// components' hooks alone keep them consistent: onEnable() adds the proxy (add()), onDisable()
+// and onDestroy() remove it (remove()), and a removal clears both directions at once, before the
 // component can be freed. So while a proxy sits in the lists below its component pointer is live,
 // and a component whose proxy_ is set is in the world. At engine teardown components go without
 // their hooks; the world goes right after them and follows none of its pointers on the way.
@@ -115,58 +115,23 @@ struct PhysicsWorld::Impl final : TransformWatcher {
   std::vector<std::unique_ptr<ColliderProxy>> colliders;  ///< registration order
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<std::unique_ptr<VehicleProxy>> vehicles;
-  bool dirty = false;
-  uint64_t serials = 0;
-  std::vector<Handle> fresh;  ///< colliders added since the last flush: their fields are read again
-  std::vector<std::unique_ptr<btCollisionShape>> retired;  ///< old shapes, until no compound holds them
-  /// Every collider but the standalone statics, in registration order: read every step. Made
-  /// again by each flush that changes membership.
-  std::vector<ColliderProxy*> live;
-  /// Objects whose transforms reported a change since the last step (statics on them or below).
-  std::vector<Handle> moved;
-  /// Colliders whose fields were written since the last step.
-  std::vector<Handle> written;
-  /// Removed colliders wait in `colliders` (and `live`) until the next flush or step frees them.
-  bool garbage = false;
-  /// Leaves of the broadphase's tree of unmoving proxies when it was last built whole.
-  int fixedBuilt = 0;
-  std::vector<ColliderProxy*> scratch;
 
-  void addCollider(Collider& c);
-  void removeCollider(Collider& c);
-  void addBody(RigidBody& rb);
-  void removeBody(RigidBody& rb);
-  void addVehicle(CarController& car);
-  void removeVehicle(CarController& car);
+  /// A collider, body or vehicle into the world (its proxy made) and out of it.
+  void add(Collider& c);
+  void add(RigidBody& rb);
+  void add(CarController& car);
+  void remove(Collider& c);
+  void remove(RigidBody& rb);
+  void remove(CarController& car);
   /// A collider's fields were written: a static reads them again at the next step.
   void colliderChanged(Collider& c);
-  void transformChanged(Transform& t) override;
 
   /// Brings body membership, compounds and vehicles up to date (before every step and query).
   void flush();
-  void rebuildBody(BodyProxy& b);
-  void makeStandalone(ColliderProxy& cp);
-  void dropStandalone(ColliderProxy& cp);
-  void detachVehicle(VehicleProxy& v);
-  void attachVehicle(VehicleProxy& v);
   /// Re-adds a body after its kind (dynamic or kinematic) changed.
   void applyBodyKind(BodyProxy& b);
-  /// Reads a collider's trigger flag, shape and pose again.
-  void refresh(ColliderProxy& cp);
-  /// The statics on a moved object and below it, onto `out` (each once).
-  void gatherMoved(Transform& t, std::vector<ColliderProxy*>& out);
-  /// Frees the proxies of removed colliders and makes `live` again (only when no compound holds a
-  /// removed one's shape: outside a flush, nothing dirty, or in one after the bodies are rebuilt).
-  void compact();
-  void syncIn();
-  /// Builds the broadphase's tree of unmoving proxies again, balanced, after many came at once.
-  void settleFixed();
-  /// Debug builds: every static is where its object and its fields say (none was changed behind
-  /// the world's back). Once every 50 steps, so that debug runs stay quick.
-  void checkStatics();
-  int64_t checks = 0;
-  void writeBack();
-  void collectTriggers(std::vector<std::pair<Handle, Handle>>& entries);
+  void attachVehicle(VehicleProxy& v);
+  void detachVehicle(VehicleProxy& v);
   /// Puts a standalone object where its collider is; true when it moved.
   bool syncStandalone(ColliderProxy& cp);
 
@@ -179,16 +144,74 @@ struct PhysicsWorld::Impl final : TransformWatcher {
   btTransform proxyTransform(const ColliderProxy& cp) const;
 
  private:
-  /// A proxy for a component that has none, linked both ways, at the end of its list; null when it
-  /// has one already.
+  friend class PhysicsWorld;  // its step runs the step's parts below
+
+  // Membership: which colliders stand alone and which are parts of bodies.
+  bool dirty = false;
+  uint64_t serials = 0;
+  std::vector<Handle> fresh;  ///< colliders added since the last flush: their fields are read again
+  std::vector<std::unique_ptr<btCollisionShape>> retired;  ///< old shapes, until no compound holds them
+  /// A proxy for a component that has none, linked both ways, at the end of its list (the world is
+  /// flushed before its next use); null when it has one already.
   template <class P, class C>
-  static P* enlist(std::vector<std::unique_ptr<P>>& list, C& c, C* P::*back);
+  P* enlist(std::vector<std::unique_ptr<P>>& list, C& c, C* P::*back);
+  /// A component's proxy, unlinked from it; null when it has none.
+  template <class C>
+  static auto* delist(C& c);
   template <class P>
   static void drop(std::vector<std::unique_ptr<P>>& list, const P* p);
-  /// Fixed objects go into (and out of) the broadphase alone, as Bullet's world would put them there.
+  void rebuildBody(BodyProxy& b);
+  void makeStandalone(ColliderProxy& cp);
+  void dropStandalone(ColliderProxy& cp);
+  /// Removed colliders wait in `colliders` (and `live`) until the next flush or step frees them.
+  bool garbage = false;
+  /// Frees the proxies of removed colliders and makes `live` again (only when no compound holds a
+  /// removed one's shape: outside a flush, nothing dirty, or in one after the bodies are rebuilt).
+  void compact();
+
+  // What the step reads again: the statics it is told of, everything else always.
+  /// Every collider but the standalone statics, in registration order. Made again by each flush
+  /// that changes membership.
+  std::vector<ColliderProxy*> live;
+  /// Objects whose transforms reported a change since the last step (statics on them or below).
+  std::vector<Handle> moved;
+  /// Colliders whose fields were written since the last step.
+  std::vector<Handle> written;
+  std::vector<ColliderProxy*> scratch;
+  void transformChanged(Transform& t) override;
+  /// The statics on a moved object and below it, onto `out` (each once).
+  void gatherMoved(Transform& t, std::vector<ColliderProxy*>& out);
+  /// Reads a collider's trigger flag, shape and pose again.
+  void refresh(ColliderProxy& cp);
+  void syncIn();
+  /// Debug builds: every static is where its object and its fields say (none was changed behind
+  /// the world's back). Once every 50 steps, so that debug runs stay quick.
+  void checkStatics();
+  int64_t checks = 0;
+
+  // Fixed objects in Bullet's broadphase alone, as Bullet's world would put them there.
   void addFixed(btRigidBody& o, int group, int mask);
   void removeFixed(btRigidBody& o);
+  /// Leaves of the broadphase's tree of unmoving proxies when it was last built whole.
+  int fixedBuilt = 0;
+  /// Builds that tree again, balanced, after many came at once.
+  void settleFixed();
+
+  // After the simulation.
+  void writeBack();
+  void collectTriggers(std::vector<std::pair<Handle, Handle>>& entries);
 };
+
+/// A component's hooks: into the current engine's physics world (made on first use) and out of it
+/// (when there is one).
+template <class C>
+void joinPhysics(C& c) {
+  Engine::current().service<PhysicsWorld>().impl().add(c);
+}
+template <class C>
+void leavePhysics(C& c) {
+  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().remove(c);
+}
 
 /// The broadphase filter of queries that stop at anything solid but one object (a mover's own
 /// capsule, a vehicle's chassis): any body, and any standalone collider that is no trigger.

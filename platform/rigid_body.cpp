@@ -72,15 +72,9 @@ void RigidBody::teleport(const Vec3& position, const Quat& rotation) {
   proxy_->writtenRot = rot;
 }
 
-void RigidBody::onEnable() { Engine::current().service<PhysicsWorld>().impl().addBody(*this); }
-
-void RigidBody::onDisable() {
-  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeBody(*this);
-}
-
-void RigidBody::onDestroy() {
-  if (auto* w = Engine::current().findService<PhysicsWorld>()) w->impl().removeBody(*this);
-}
+void RigidBody::onEnable() { joinPhysics(*this); }
+void RigidBody::onDisable() { leavePhysics(*this); }
+void RigidBody::onDestroy() { leavePhysics(*this); }
 
 void RigidBody::registerType() {
   ClassBuilder<RigidBody>("RigidBody")
