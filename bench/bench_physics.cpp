@@ -184,6 +184,23 @@ void BM_StaticStep(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticStep)->Name("Physics/StaticStep")->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+/// A step after one collider of the field was switched on or off: what membership costs when the
+/// world changes (a level's objects switched on, a checkpoint switched off).
+void BM_StaticStepAfterToggle(benchmark::State& state) {
+  EngineRun run;
+  staticField(run.engine, static_cast<int>(state.range(0)));
+  GameObject* gate = run.engine.createObject("Gate");
+  auto* c = gate->addComponent<BoxCollider>();
+  for (int i = 0; i < 10; ++i) run.engine.frame();
+  PhysicsWorld& physics = run.engine.service<PhysicsWorld>();
+  for (auto _ : state) {
+    c->setEnabled(!c->enabled());
+    physics.physicsStep(Engine::kFixedStep);
+  }
+}
+BENCHMARK(BM_StaticStepAfterToggle)->Name("Physics/StaticStepAfterToggle")->Arg(200)->Arg(2000)->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
+
 /// The floor of a static world's step as the issue measured it: the same field straight in a
 /// Bullet world of its own, stepped by Bullet's default, which refreshes every bounding box every
 /// step.

@@ -3,7 +3,9 @@
 // nothing of it shows in this header.
 //
 // One physics step (0.02 s of scaled time, after every fixedUpdate()):
-//   1. colliders, bodies and movers whose objects game code moved are put where their objects are;
+//   1. colliders, bodies and movers whose objects game code moved are put where their objects are
+//      (a static collider is read again only when its transform reported a move or its fields were
+//      written: see Collider);
 //   2. vehicles take their controls;
 //   3. the simulation advances one step; dynamic bodies write their pose back to their objects;
 //   4. trigger entries found in the step are handed out, each re-checked first (either side may
