@@ -1,9 +1,7 @@
 #include "app/window/character_look.h"
 
-#include "platform/camera.h"
+#include "app/window/look_pieces.h"
 #include "platform/object.h"
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include <functional>
 #include <optional>
@@ -13,7 +11,7 @@ namespace mp {
 
 namespace {
 
-constexpr int kBox = 0, kCylinder = 1, kSphere = 2, kCapsule = 3;
+using namespace look;
 
 const Color kEye{0.06f, 0.05f, 0.05f, 1};
 const Color kBoot{0.12f, 0.1f, 0.08f, 1};
@@ -21,10 +19,8 @@ const Color kMetal{0.2f, 0.21f, 0.22f, 1};
 const Color kBrass{0.72f, 0.6f, 0.3f, 1};
 const Color kBlanket{0.28f, 0.33f, 0.2f, 1};
 
-Color shade(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
-/// The unit primitive whose axis is y laid along z (forward), for bodies, snouts and barrels.
-const Mat4 kAlongZ = glm::rotate(Mat4(1), math::kPi / 2, Vec3(1, 0, 0));
+/// Bodies, snouts and barrels lie along z.
+const Mat4 kAlongZ = yAlongZ();
 
 /// One content part being restyled: its frame (the part's world transform, moved to the centre of
 /// its box) and its box's size; pieces are placed in metres from that centre.

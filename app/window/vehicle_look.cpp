@@ -1,9 +1,7 @@
 #include "app/window/vehicle_look.h"
 
-#include "platform/camera.h"
+#include "app/window/look_pieces.h"
 #include "platform/object.h"
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +11,7 @@ namespace mp {
 
 namespace {
 
-constexpr int kBox = 0, kCylinder = 1, kSphere = 2;
+using namespace look;
 
 const Color kTyre{0.08f, 0.08f, 0.085f, 1};
 const Color kRim{0.55f, 0.56f, 0.5f, 1};
@@ -23,8 +21,6 @@ const Color kSeat{0.16f, 0.14f, 0.12f, 1};
 const Color kLamp{1.0f, 0.95f, 0.72f, 1};
 const Color kTrack{0.13f, 0.13f, 0.12f, 1};
 
-Color shade(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
 Mat4 at(const Vec3& p) { return glm::translate(Mat4(1), p); }
 Mat4 boxAt(const Vec3& p, const Vec3& size) { return glm::scale(at(p), size); }
 /// The unit cylinder (axis y) turned so its axis runs along x, the way an axle does.
@@ -32,9 +28,7 @@ Mat4 alongX(float diameter, float length) {
   return glm::scale(glm::rotate(Mat4(1), math::kPi / 2, Vec3(0, 0, 1)), Vec3(diameter, length, diameter));
 }
 /// The unit cylinder turned so its axis runs along z (forward).
-Mat4 alongZ(float diameter, float length) {
-  return glm::scale(glm::rotate(Mat4(1), math::kPi / 2, Vec3(1, 0, 0)), Vec3(diameter, length, diameter));
-}
+Mat4 alongZ(float diameter, float length) { return glm::scale(yAlongZ(), Vec3(diameter, length, diameter)); }
 
 struct Builder {
   std::vector<VehicleLook::Part> parts;
