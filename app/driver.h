@@ -11,6 +11,7 @@
 
 #include "app/route_planner.h"
 #include "platform/handle.h"
+#include "platform/non_copyable.h"
 
 #include <string>
 #include <vector>
@@ -23,12 +24,10 @@ class CarController;
 class Collider;
 class Parker;
 
-class Driver {
+class Driver : NonCopyable {
  public:
   Driver();
   ~Driver();
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
 
   /// Takes the on-screen controls (input owner "driver") or hands them back to whoever had them.
   void setEnabled(bool on);

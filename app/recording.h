@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/input.h"
+#include "platform/non_copyable.h"
 #include "platform/progress_store.h"
 
 #include <cstdint>
@@ -33,12 +34,10 @@ struct RecordingHeader {
 
 /// Feeds input into the current run and, when a file is open, records each action before the
 /// frame it belongs to.
-class InputFeed {
+class InputFeed : NonCopyable {
  public:
   InputFeed() = default;
   ~InputFeed();
-  InputFeed(const InputFeed&) = delete;
-  InputFeed& operator=(const InputFeed&) = delete;
 
   /// Starts recording into `path`; false (with `error`) when the file cannot be written.
   bool record(const std::string& path, const RecordingHeader& header, std::string& error);

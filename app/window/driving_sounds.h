@@ -9,6 +9,7 @@
 
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/non_copyable.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,7 +22,7 @@ class Engine;
 class ObjectivesHandler;
 class SoundsManager;
 
-class DrivingSounds {
+class DrivingSounds : NonCopyable {
  public:
   /// Pitch of the engine at a standstill and at the car's top speed.
   static constexpr float kIdlePitch = 0.8f, kTopPitch = 2.2f;
@@ -37,8 +38,6 @@ class DrivingSounds {
   /// Takes the clips "engine", "thump" and "chime" from `engine`'s content; a missing one is not
   /// played.
   explicit DrivingSounds(Engine& engine);
-  DrivingSounds(const DrivingSounds&) = delete;
-  DrivingSounds& operator=(const DrivingSounds&) = delete;
 
   /// After each engine frame that took `dt` real seconds.
   void update(double dt);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/debug_draw.h"
+#include "platform/non_copyable.h"
 
 #include <memory>
 #include <string>
@@ -22,12 +23,10 @@ struct WindowOptions {
   bool vsync = true;
 };
 
-class GameWindow {
+class GameWindow : NonCopyable {
  public:
   GameWindow();
   ~GameWindow();
-  GameWindow(const GameWindow&) = delete;
-  GameWindow& operator=(const GameWindow&) = delete;
 
   /// Opens the window and its GL context; false with `error` when there is no display or no
   /// OpenGL 3.3.

@@ -6,6 +6,7 @@
 
 #include "platform/input.h"
 #include "platform/math.h"
+#include "platform/non_copyable.h"
 
 #include <memory>
 
@@ -30,12 +31,10 @@ struct PadDrive {
 PadDrive padDrive(const PadReading& r, float sensitivity);
 
 /// The SDL side: which pad is plugged in and what it reads now.
-class Gamepads {
+class Gamepads : NonCopyable {
  public:
   Gamepads();
   ~Gamepads();
-  Gamepads(const Gamepads&) = delete;
-  Gamepads& operator=(const Gamepads&) = delete;
 
   /// Starts SDL's game controller subsystem; false when it cannot start (no pads then).
   bool start();

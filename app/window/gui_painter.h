@@ -3,6 +3,8 @@
 // applied since.
 #pragma once
 
+#include "platform/non_copyable.h"
+
 #include <cstdint>
 #include <unordered_map>
 
@@ -12,12 +14,10 @@ namespace mp {
 
 class Texture;
 
-class GuiPainter {
+class GuiPainter : NonCopyable {
  public:
   GuiPainter() = default;
   ~GuiPainter();
-  GuiPainter(const GuiPainter&) = delete;
-  GuiPainter& operator=(const GuiPainter&) = delete;
 
   /// Draws every widget of the current frame's GUI pass into `list` (GUI pixels are window pixels).
   void draw(ImDrawList& list);

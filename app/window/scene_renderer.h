@@ -5,6 +5,7 @@
 
 #include "app/window/showroom.h"
 #include "platform/math.h"
+#include "platform/non_copyable.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,12 +17,10 @@ namespace mp {
 
 class Camera;
 
-class SceneRenderer {
+class SceneRenderer : NonCopyable {
  public:
   SceneRenderer();
   ~SceneRenderer();
-  SceneRenderer(const SceneRenderer&) = delete;
-  SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws every render-texture camera, then the screen camera of highest depth into the default
   /// framebuffer of `width` x `height` pixels, at the current quality level.
