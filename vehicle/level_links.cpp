@@ -7,6 +7,7 @@
 #include "hud/smooth_follow_arrow.h"
 #include "hud/typing.h"
 #include "platform/component.h"
+#include "vehicle/part_switches.h"
 
 namespace mp::links {
 
@@ -31,13 +32,7 @@ bool pointSoldier(GameObject& soldier, Transform* target) {
 }
 
 bool stopRider(GameObject& from) {
-  auto* horse = from.getComponentInParent<Horse_Controller>(true);
-  if (!horse) return false;
-  horse->setEnabled(false);
-  auto* rider = from.getComponentInParent<Character_Controller>(true);
-  if (!rider) return false;
-  rider->setEnabled(false);
-  return true;
+  return switchAbove<Horse_Controller>(from, false) && switchAbove<Character_Controller>(from, false);
 }
 
 }  // namespace mp::links

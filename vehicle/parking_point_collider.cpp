@@ -4,6 +4,7 @@
 #include "vehicle/game_controller.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/parking_steps.h"
+#include "vehicle/part_switches.h"
 #include "vehicle/static_variable.h"
 #include "vehicle/ui_manager.h"
 
@@ -26,10 +27,10 @@ void ParkingPointCollider::NextCarSelection() {
   // p: the vehicle handed from; n: the vehicle handed to.
   int p = parking::handedFrom(level), n = p + 1;
   if (!parking::leaveEndPosition(gc.endPositions, p)) return;
-  if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
+  if (!switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
   if (level == 0) {
     if (!parking::showEndPosition(gc.endPositions, n) ||
-        !parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true))
+        !switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, n), true))
       return;
     gc.VehicleSelection(n);
     return;

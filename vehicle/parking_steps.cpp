@@ -13,6 +13,7 @@
 #include "vehicle/game_controller1.h"
 #include "vehicle/level_tables.h"
 #include "vehicle/parking_point_collider.h"
+#include "vehicle/part_switches.h"
 #include "vehicle/static_variable.h"
 #include "vehicle/ui_manager.h"
 
@@ -54,10 +55,7 @@ bool frameGauge(Component& target) {
   auto* body = target.getComponentInParent<RigidBody>(true);
   if (!body) return false;
   body->setKinematic(true);
-  auto* car = target.getComponentInParent<CarController>(true);
-  if (!car) return false;
-  car->setEnabled(false);
-  car->control = false;
+  if (!stopCar(target)) return false;
   hit.collider->setEnabled(false);
 
   StaticVariable::count += 1;
@@ -90,6 +88,12 @@ void succesPart() {
   }
   UnlockRule::apply(key);
   Log::info("after : " + std::to_string(Prefs::getInt(key, 0)) + "and " + std::to_string(m));
+}
+
+bool stopCar(const Component& from) {
+  auto* car = switchAbove<CarController>(from.gameObject(), false);
+  if (car) car->control = false;
+  return car;
 }
 
 bool leaveEndPosition(const std::vector<Ref<GameObject>>& endPositions, int p) {

@@ -20,15 +20,9 @@ bool frameGauge(Component& target);
 /// off by the mode, and the per-mode unlock entry raised.
 void succesPart();
 
-/// Disables (or enables) the component of type T found on `vehicle` or below it, switched-off
-/// objects included; false when there is none.
-template <class T>
-bool switchBelow(GameObject* vehicle, bool on) {
-  T* c = vehicle ? vehicle->getComponentInChildren<T>(true) : nullptr;
-  if (!c) return false;
-  c->setEnabled(on);
-  return true;
-}
+/// Stops the car that `from` sits on: its car controller (on `from` or above it) switched off and
+/// out of the player's control; false when there is none.
+bool stopCar(const Component& from);
 
 /// Switches end position `p` off and writes the hand-over's log line; false when it is missing.
 bool leaveEndPosition(const std::vector<Ref<GameObject>>& endPositions, int p);

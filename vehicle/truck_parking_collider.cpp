@@ -1,6 +1,5 @@
 #include "vehicle/truck_parking_collider.h"
 
-#include "platform/car_controller.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
@@ -11,6 +10,7 @@
 #include "vehicle/parking_point_collider.h"
 #include "vehicle/parking_point_collider1.h"
 #include "vehicle/parking_steps.h"
+#include "vehicle/part_switches.h"
 #include "vehicle/static_variable.h"
 #include "vehicle/ui_manager.h"
 
@@ -47,19 +47,14 @@ void TruckParkingCollider::NextCarSelection() {
     gc.VehicleSelection(n);
     return;
   }
-  if (level == 11) {
-    auto* car = getComponentInParent<CarController>(true);
-    if (!car) return;
-    car->setEnabled(false);
-    car->control = false;
-  }
+  if (level == 11 && !parking::stopCar(*this)) return;
   if (!parking::leaveEndPosition(gc.endPositions, p)) return;
-  if (!parking::switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
+  if (!switchBelow<ParkingPointCollider>(tables::object(gc.vehicles, p), false)) return;
   if (level == 11 && !parking::showMarker(*this)) return;
   gc.VehicleSelection(n);
   if (!parking::showEndPosition(gc.endPositions, n)) return;
   if (level == 11) {
-    parking::switchBelow<ParkingPointCollider1>(tables::object(gc.vehicles, n), true);
+    switchBelow<ParkingPointCollider1>(tables::object(gc.vehicles, n), true);
     return;
   }
   parking::takeOver(gc.vehicles, n);
