@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/game_run.h"
+#include "mission/game_manager.h"
+#include "mission/objectives_handler.h"
 #include "platform/input.h"
 
 #include <set>
@@ -36,6 +38,22 @@ class MissionRun : public GameRun {
   bool logged(const std::string& text) const { return logCount(text) > 0; }
   size_t adCount(const std::string& name) const { return countOf(engine->records().adCalls, name); }
   size_t eventCount(const std::string& name) const { return countOf(engine->records().events, name); }
+};
+
+/// A mission built in code on the fixture's empty scene: its controller object, "Mission", with the
+/// game manager and the objectives handler on it; each test adds what its objectives need.
+class BuiltMission : public MissionRun {
+ protected:
+  void SetUp() override {
+    MissionRun::SetUp();
+    bootEmpty();
+    root = engine->createObject("Mission");
+    manager = root->addComponent<GameManager>();
+    handler = root->addComponent<ObjectivesHandler>();
+  }
+  GameObject* root = nullptr;
+  GameManager* manager = nullptr;
+  ObjectivesHandler* handler = nullptr;
 };
 
 }  // namespace mp::test

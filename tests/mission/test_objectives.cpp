@@ -11,14 +11,10 @@
 namespace mp::test {
 namespace {
 
-class Objectives : public MissionRun {
+class Objectives : public BuiltMission {
  protected:
   void SetUp() override {
-    MissionRun::SetUp();
-    bootEmpty();
-    GameObject* root = engine->createObject("Mission");
-    manager = root->addComponent<GameManager>();
-    handler = root->addComponent<ObjectivesHandler>();
+    BuiltMission::SetUp();
     num = engine->createObject("Num")->addComponent<Label>();
     total = engine->createObject("TotalNum")->addComponent<Label>();
     handler->Num = num;
@@ -54,8 +50,6 @@ class Objectives : public MissionRun {
   }
   bool successPending() const { return manager->isInvoking("OnSucess"); }
 
-  GameManager* manager = nullptr;
-  ObjectivesHandler* handler = nullptr;
   Label* num = nullptr;
   Label* total = nullptr;
   GameObject* player = nullptr;

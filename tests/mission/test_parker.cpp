@@ -14,14 +14,10 @@
 namespace mp::test {
 namespace {
 
-class Parking : public MissionRun {
+class Parking : public BuiltMission {
  protected:
   void SetUp() override {
-    MissionRun::SetUp();
-    bootEmpty();
-    GameObject* root = engine->createObject("Mission");
-    root->addComponent<GameManager>();
-    handler = root->addComponent<ObjectivesHandler>();
+    BuiltMission::SetUp();
     // Two objectives without players: the report shows as the move to the second.
     handler->AllMissions = {Mission{"Park", {Objective{}, Objective{}}}};
 
@@ -63,7 +59,6 @@ class Parking : public MissionRun {
   bool reported() const { return handler->currentObjective() == 1; }
   bool gaugeShown() const { return parker->gauge() && parker->gauge()->activeSelf(); }
 
-  ObjectivesHandler* handler = nullptr;
   GameObject* spot = nullptr;
   Renderer* marking = nullptr;
   GameObject* gaugeTemplate = nullptr;
