@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +206,18 @@ int loadEntries(sqlite3* db, Add&& add, int& skipped) {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+/// Switches the file to its write-ahead log. The switch turns a read into a write, where SQLite
+/// does not wait for a lock held elsewhere (waiting there could deadlock): a second game that
+/// checks the fresh store under its lock at that moment would send this one to memory. Its check
+/// is short, so the lock is waited for here, until the open's wait is over.
+int useWriteAheadLog(sqlite3* db, std::chrono::steady_clock::time_point end) {
+  for (int pauseMs = 1;; pauseMs = std::min(pauseMs * 2, 20)) {
+    int rc = exec(db, "PRAGMA journal_mode=WAL");
+    if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= end) return rc;
+    sqlite3_sleep(pauseMs);
+  }
+}
+
 /// The first free "<file>.<label>-N" (with no "-wal" beside it either).
 std::string asideName(const std::string& file, const char* label) {
   for (int n = 1;; ++n) {
@@ -248,12 +262,17 @@ bool moveAside(const std::string& file, const std::string& aside, std::string& w
 
 /// The first of the file's side files (log, index) that is there but is not a regular file; such a
 /// one would block or fail every open of the store.
+///
+/// Another game's SQLite creates and removes these files at any moment: the entry itself is looked
+/// at first, and its target only when it is a link, so that a file created between two looks is
+/// never taken for a bad one.
 std::string badSideFile(const std::string& file) {
   for (const char* suffix : {"-wal", "-shm"}) {
     std::error_code ec;
-    auto st = fs::status(file + suffix, ec);
     auto link = fs::symlink_status(file + suffix, ec);
-    if (fs::exists(link) && !fs::is_regular_file(st)) return file + suffix;
+    if (!fs::exists(link) || fs::is_regular_file(link)) continue;
+    if (fs::is_symlink(link) && fs::is_regular_file(fs::status(file + suffix, ec))) continue;
+    return file + suffix;
   }
   return {};
 }
@@ -361,6 +380,9 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
     return std::nullopt;
   };
 
+  // Another game's lock is waited for this long in all, from here.
+  const auto waitEnd =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(options.openWaitMs, kBusyTimeoutMs));
   // At most two rounds: the file as found, then a fresh one after moving the found one aside.
   for (int round = 0; round < 2; ++round) {
     auto status = fs::status(file, ec);
@@ -447,7 +469,7 @@ std::unique_ptr<ProgressStore> ProgressStore::open(const std::string& dataDir, c
     if (int crc = exec(db, "COMMIT"); crc != SQLITE_OK) return fail("create", crc);
     if (sqlite3_db_readonly(db, "main") == 1) return fail("write", SQLITE_READONLY);
 
-    if (int wrc = exec(db, "PRAGMA journal_mode=WAL"); wrc != SQLITE_OK) return fail("write", wrc);
+    if (int wrc = useWriteAheadLog(db, waitEnd); wrc != SQLITE_OK) return fail("write", wrc);
     exec(db, options.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!store->attach(db, file)) {

@@ -12,6 +12,7 @@ sqlite3_vfs gShim;
 FaultKind gKind = FaultKind::Read;
 uint64_t gTarget = 0, gCalls = 0, gFailed = 0;
 bool gSticky = false;
+bool gBusy = false;  ///< locks are refused as held elsewhere, not failed
 
 /// Counts a call of that kind and says whether it is to fail.
 bool due(FaultKind kind) {
@@ -50,7 +51,7 @@ int xSync(sqlite3_file* f, int flags) {
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
 int xLock(sqlite3_file* f, int level) {
-  if (due(FaultKind::Lock)) return SQLITE_IOERR_LOCK;
+  if (due(FaultKind::Lock)) return gBusy ? SQLITE_BUSY : SQLITE_IOERR_LOCK;
   return real(f)->pMethods->xLock(real(f), level);
 }
 int xUnlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
@@ -63,7 +64,7 @@ int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** o
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
   // Only taking a lock can fail; SQLite does not expect a release to.
-  if ((flags & SQLITE_SHM_LOCK) && due(FaultKind::Lock)) return SQLITE_IOERR_SHMLOCK;
+  if ((flags & SQLITE_SHM_LOCK) && due(FaultKind::Lock)) return gBusy ? SQLITE_BUSY : SQLITE_IOERR_SHMLOCK;
   return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
@@ -146,7 +147,13 @@ void FaultyVfs::arm(FaultKind kind, uint64_t n, bool sticky) {
   gKind = kind;
   gTarget = n;
   gSticky = sticky;
+  gBusy = false;
   gCalls = gFailed = 0;
+}
+
+void FaultyVfs::armBusy(uint64_t n) {
+  arm(FaultKind::Lock, n);
+  gBusy = true;
 }
 
 uint64_t FaultyVfs::calls() { return gCalls; }

@@ -18,6 +18,9 @@ class FaultyVfs {
   /// Fails the nth call (from 1) of that kind from now on; with `sticky`, also every later one, as
   /// a dying disk would. n = 0 fails nothing and only counts.
   static void arm(FaultKind kind, uint64_t n, bool sticky = false);
+  /// Refuses the nth lock (from 1) from now on as busy, as when another process holds it at that
+  /// moment; counted as calls of FaultKind::Lock.
+  static void armBusy(uint64_t n);
   static void disarm() { arm(FaultKind::Read, 0); }
   /// Calls of the armed kind since arm().
   static uint64_t calls();

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -21,6 +24,7 @@
 #include "common/sql_fixture.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
+#include "reliability/faulty_vfs.h"
 #include "reliability/reliability_util.h"
 
 namespace mp {
@@ -128,6 +132,89 @@ TEST_F(SharedStore, TwoGamesStartingTogetherOnANewDataDirLoseNothingAndSetNothin
   std::printf("two games on one store: %ld trials of 2 x %ld writes; %ld entries lost, %d stores set aside, "
               "%d in memory or with an error, %d crashed, %d hung\n",
               trials, entries, lost, aside, failed, crashed, hung);
+}
+
+// Another game's SQLite creates the log and the index beside the store when it starts writing and
+// removes them when it closes, at any moment of this game's open. A side file that appears while
+// the open looks at it is still a regular file, never a reason to set a sound store aside.
+TEST_F(SharedStore, SideFilesComingAndGoingDuringAnOpenNeverSetTheStoreAside) {
+  TempDir dir("mp_sides");
+  {
+    auto s = ProgressStore::open(dir.path());
+    ASSERT_FALSE(s->isMemory());
+    s->setInt("Kept", 7);
+  }
+  std::atomic<bool> stop{false};
+  // Empty, regular side files: what SQLite leaves at the start of a log, harmless to a reader.
+  std::thread other([&] {
+    const std::string sides[] = {dir.file() + "-wal", dir.file() + "-shm"};
+    for (unsigned n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+      const std::string& side = sides[n % 2];
+      int fd = ::open(side.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+      ::unlink(side.c_str());
+    }
+  });
+  const long opens = rel::envNumber("MP_SIDE_OPENS", 300);
+  int aside = 0, wrong = 0;
+  for (long i = 0; i < opens && aside == 0; ++i) {
+    Log::clearCapture();
+    auto s = ProgressStore::open(dir.path());
+    wrong += s->isMemory() || s->getInt("Kept", -1) != 7 || errorLines() != 0;
+    s.reset();
+    aside = setAside(dir.path());
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(aside, 0) << "a sound store was set aside";
+  EXPECT_EQ(wrong, 0) << "an open ran in memory, lost the entry or logged an error";
+}
+
+// The other game may hold a lock at any moment of this one's open: the first game switching its
+// fresh store to the log while the second checks it, the second finding it half-switched. Each lock
+// of the open refused once as busy is waited out; the store is used, never left for memory.
+TEST_F(SharedStore, ALockHeldByTheOtherGameAtAnyMomentOfTheOpenIsWaitedOut) {
+  struct Vfs {
+    Vfs() { rel::FaultyVfs::install(); }
+    ~Vfs() {
+      rel::FaultyVfs::disarm();
+      rel::FaultyVfs::uninstall();
+    }
+  } vfs;
+  for (bool existing : {false, true}) {
+    auto prepare = [&](TempDir& dir) {
+      if (!existing) return;
+      auto s = ProgressStore::open(dir.path());
+      s->setInt("Kept", 7);
+    };
+    uint64_t locks = 0;
+    {
+      TempDir dir("mp_busy");
+      prepare(dir);
+      rel::FaultyVfs::arm(rel::FaultKind::Lock, 0);
+      auto s = ProgressStore::open(dir.path());
+      locks = rel::FaultyVfs::calls();
+    }
+    ASSERT_GT(locks, 0u);
+    for (uint64_t n = 1; n <= locks; ++n) {
+      SCOPED_TRACE(fmt::format("{} store, lock {} of {} held elsewhere", existing ? "an existing" : "a new", n, locks));
+      TempDir dir("mp_busy");
+      prepare(dir);
+      Log::clearCapture();
+      rel::FaultyVfs::armBusy(n);
+      {
+        auto s = ProgressStore::open(dir.path());
+        rel::FaultyVfs::disarm();
+        EXPECT_FALSE(s->isMemory());
+        EXPECT_EQ(errorLines(), 0) << (errorLines() ? test::capturedAt(LogLevel::Error)[0].text : "");
+        s->setInt("Written", 1);
+      }
+      auto again = ProgressStore::open(dir.path());
+      EXPECT_EQ(again->getInt("Written", -1), 1);
+      EXPECT_EQ(again->getInt("Kept", -1), existing ? 7 : -1);
+      EXPECT_EQ(setAside(dir.path()), 0);
+    }
+  }
 }
 
 enum class Fault { HeldLock, FullDisk };
