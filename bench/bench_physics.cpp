@@ -201,6 +201,39 @@ void BM_StaticStepAfterToggle(benchmark::State& state) {
 BENCHMARK(BM_StaticStepAfterToggle)->Name("Physics/StaticStepAfterToggle")->Arg(200)->Arg(2000)->Arg(20000)
     ->Unit(benchmark::kMicrosecond);
 
+/// A level's worth of static colliders coming and going: the field's crates made and three frames
+/// run (counter in_ms: into the world and settled in Bullet's trees), then all destroyed in one
+/// frame (out_ms: out of the world, as a scene unload takes them).
+void BM_FieldInAndOut(benchmark::State& state) {
+  EngineRun run;
+  const int n = static_cast<int>(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+  double in = 0, out = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    std::vector<GameObject*> crates;
+    for (int i = 0; i < n; ++i) {
+      GameObject* o = run.engine.createObject("Crate");
+      o->transform().setPosition({static_cast<float>(i % 100) * 5, 1, static_cast<float>(i / 100) * 5});
+      o->addComponent<BoxCollider>()->size = {2, 2, 2};
+      crates.push_back(o);
+    }
+    for (int i = 0; i < 3; ++i) run.engine.frame();
+    double a = since(t);
+    t = Clock::now();
+    for (GameObject* o : crates) run.engine.destroy(o);
+    run.engine.frame();
+    double b = since(t);
+    in += a, out += b;
+    state.SetIterationTime(a + b);
+  }
+  state.counters["in_ms"] = in * 1e3 / static_cast<double>(state.iterations());
+  state.counters["out_ms"] = out * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FieldInAndOut)->Name("Physics/FieldInAndOut")->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 /// The floor of a static world's step as the issue measured it: the same field straight in a
 /// Bullet world of its own, stepped by Bullet's default, which refreshes every bounding box every
 /// step.

@@ -629,7 +629,9 @@ void PhysicsWorld::Impl::settleFixed() {
   btDbvt& fixed = broadphase.m_sets[1];
   if (fixed.m_leaves < fixedBuilt) fixedBuilt = fixed.m_leaves;
   if (fixed.m_leaves - fixedBuilt <= std::max(64, fixedBuilt / 8)) return;
-  fixed.optimizeTopDown();
+  // Bullet finishes each branch of up to `threshold` leaves bottom up, at a cost cubic in them: the
+  // best tree for a small world, tens of milliseconds for a large one, which is split further.
+  fixed.optimizeTopDown(fixed.m_leaves <= 256 ? 128 : 32);
   broadphase.m_fixedleft = 0;
   fixedBuilt = fixed.m_leaves;
 }
