@@ -1,6 +1,7 @@
 // The scenario runner end to end: each fault of a file gives its exact line and stops that file;
 // the command line runs the other files, prints the summary last and exits 0, 1 or 2.
 #include "app/game_types.h"
+#include "app/refused_lines.h"
 #include "common/scratch_test.h"
 #include "app/scenario_fixture_types.h"
 #include "app/scenario_runner.h"
@@ -70,10 +71,10 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
     const char* body;  // the fault sits on line 3 (content, boot, then it)
     const char* error;
   };
-  const Case cases[] = {
-      {"jump 3", "unknown command 'jump'"},
-      {"frames", "'frames' takes a number of frames"},
-      {"frames ten", "'frames' takes a whole number of frames, 0 or more"},
+  // The lines the parser refuses, then what is refused once the line is run.
+  std::vector<Case> cases;
+  for (const test::RefusedLine& r : test::kRefusedLines) cases.push_back({r.line, r.error});
+  const Case resolved[] = {
       {"expect @NoSuch.x == 1", "unknown type 'NoSuch'"},
       {"expect count NoSuch == 1", "unknown type 'NoSuch'"},
       {"expect @ScenarioProbe.nope == 1", "ScenarioProbe has no field 'nope'"},
@@ -150,6 +151,7 @@ TEST(ScenarioRunner, EachFaultGivesItsLineAndStopsTheFile) {
       {"expect @ScenarioProbe.counter ~= @ScenarioProbe.counter $Nobody",
        "nothing is kept as $Nobody (no 'let Nobody' ran before)"},
   };
+  cases.insert(cases.end(), std::begin(resolved), std::end(resolved));
   for (const Case& c : cases) {
     Outcome r = runBody("boot\n" + std::string(c.body) + "\nexpect scene == \"Menu\"\n");
     EXPECT_TRUE(r.result.error) << c.body;
