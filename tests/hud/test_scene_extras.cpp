@@ -1,5 +1,6 @@
 // The small scene pieces: a colour picked at random once into one material slot, and the colour
 // picker in the screen's corner, sampled through the picture's wrap mode while held.
+#include "common/pointer.h"
 #include "hud/color_picker.h"
 #include "hud/hud_fixture.h"
 #include "hud/random_color.h"
@@ -50,11 +51,6 @@ class Extras : public HudFixture {
   }
   static int32_t intField(const Component& c, const char* name) {
     return static_cast<int32_t>(c.type().field(name)->get(&c).asInt());
-  }
-  /// Screen pixels, y up from the bottom.
-  static void pointer(float x, float y, bool down) {
-    Input::setPointer({x, y});
-    Input::pointerPress(down);
   }
 };
 

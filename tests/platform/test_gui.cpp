@@ -1,5 +1,6 @@
 // The immediate-mode GUI: a repeat button answers true on every pass while the pointer is held
 // inside its rectangle (GUI coordinates, y down), and each frame's calls make that frame's draw list.
+#include "common/pointer.h"
 #include "common/quiet_engine.h"
 #include "platform/gui.h"
 #include "platform/input.h"
@@ -45,11 +46,6 @@ class GuiTest : public EngineTest {
     EngineSettings s;
     s.contentDir = MP_TEST_DIR "/fixtures/hud";
     start(s);
-  }
-  /// Pointer in screen pixels, y up from the bottom, as scenarios and the window give it.
-  void pointer(float x, float y, bool down) {
-    Input::setPointer({x, y});
-    Input::pointerPress(down);
   }
   Texture picture{"picture", 4, 4, TextureWrapMode::Clamp, {}};
   GuiProbe* probe = nullptr;
