@@ -2,14 +2,13 @@
 
 namespace mp {
 
-void RemoveParkerVisiblilty::RemoveVisibility() {
-  for (Ref<Renderer>& r : Renders)
-    if (r) r->setEnabled(false);
-}
+void RemoveParkerVisiblilty::RemoveVisibility() { setShown(false); }
 
-void RemoveParkerVisiblilty::AddVisibility() {
+void RemoveParkerVisiblilty::AddVisibility() { setShown(true); }
+
+void RemoveParkerVisiblilty::setShown(bool on) {
   for (Ref<Renderer>& r : Renders)
-    if (r) r->setEnabled(true);
+    if (r) r->setEnabled(on);
 }
 
 void RemoveParkerVisiblilty::registerType() {

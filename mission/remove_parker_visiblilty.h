@@ -15,6 +15,9 @@ class RemoveParkerVisiblilty : public Component {
   static void registerType();
 
  private:
+  /// Switches every marking that still exists on or off.
+  void setShown(bool on);
+
   /// The spot's painted markings.
   std::vector<Ref<Renderer>> Renders;
 };
