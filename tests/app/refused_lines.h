@@ -2,7 +2,7 @@
 // parser's tests check the message, the runner's that such a line stops its file at that line.
 #pragma once
 
-namespace mp::scenario::test {
+namespace mp::test {
 
 struct RefusedLine {
   const char* line;
@@ -52,4 +52,4 @@ inline constexpr RefusedLine kRefusedLines[] = {
     {"expect quit now", "unexpected 'now'"},
 };
 
-}  // namespace mp::scenario::test
+}  // namespace mp::test

@@ -2,6 +2,7 @@
 // the command line runs the other files, prints the summary last and exits 0, 1 or 2.
 #include "app/game_types.h"
 #include "app/refused_lines.h"
+#include "common/fixture_io.h"
 #include "common/scratch_test.h"
 #include "app/scenario_fixture_types.h"
 #include "app/scenario_runner.h"
@@ -26,21 +27,14 @@ namespace fs = std::filesystem;
 const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/scenario";
 
 /// A folder under /tmp for scenario files and data, removed afterwards.
-struct TempDir {
-  TempDir() {
-    char tmpl[] = "/tmp/mp_scenario_test_XXXXXX";
-    if (const char* made = mkdtemp(tmpl)) path = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct ScenarioDir : test::TempDir {
+  ScenarioDir() : TempDir("mp_scenario_test") {}
+  /// Writes a scenario file under the folder, on the fixture's content unless told otherwise.
   std::string write(const std::string& name, const std::string& body, bool withContent = true) const {
-    std::string p = path + "/" + name;
+    std::string p = path() + "/" + name;
     std::ofstream(p) << (withContent ? "content " + kFixture + "\n" : "") << body;
     return p;
   }
-  std::string path;
 };
 
 struct Outcome {
@@ -52,7 +46,7 @@ Outcome runBody(const std::string& body, const RunOptions& options = {}) {
   registerGameTypes();
   registerScenarioFixtureTypes();
   Log::setStderr(false);
-  TempDir dir;
+  ScenarioDir dir;
   std::string file = dir.write("t.scn", body);
   Outcome r;
   RunOptions o = options;
@@ -232,11 +226,11 @@ int motorpool(const std::string& args, std::vector<std::string>& out) {
 }
 
 TEST(ScenarioCommandLine, AFaultyFileStopsWhileTheOthersRunAndTheSummaryComesLast) {
-  TempDir dir;
+  ScenarioDir dir;
   std::string bad = dir.write("bad.scn", "boot\nexpect scene == \"Menu\"\nclick \"Nobody\"\nexpect scene == \"Menu\"\n");
   std::string failing = dir.write("failing.scn", "boot\nexpect scene == \"Level\"\nexpect scene == \"Menu\"\n");
   std::string skipped = dir.write("skipped.scn", "boot\nassume count Button > 100\nexpect scene == \"Level\"\n");
-  std::string missing = dir.path + "/missing.scn";
+  std::string missing = dir.path() + "/missing.scn";
   std::vector<std::string> out;
   int status = motorpool("run " + bad + " " + failing + " " + skipped + " " + missing, out);
   EXPECT_EQ(status, 2);
@@ -257,8 +251,8 @@ TEST(ScenarioCommandLine, AFaultyFileStopsWhileTheOthersRunAndTheSummaryComesLas
 }
 
 TEST(ScenarioCommandLine, ADataDirKeepsProgressFromFileToFileAndRunToRun) {
-  TempDir dir;
-  std::string data = dir.path + "/data";
+  ScenarioDir dir;
+  std::string data = dir.path() + "/data";
   std::string write = dir.write("write.scn", "store set Coins int 40\n");
   std::string read = dir.write("read.scn", "expect store Coins == 40\n");
   std::vector<std::string> out;
@@ -272,10 +266,10 @@ TEST(ScenarioCommandLine, ADataDirKeepsProgressFromFileToFileAndRunToRun) {
 }
 
 TEST(ScenarioCommandLine, AFolderRunsEveryScenarioBelowItInPathOrderAndOneWithNoneIsAnError) {
-  TempDir dir;
-  fs::create_directories(dir.path + "/suite/b/a");
-  fs::create_directories(dir.path + "/suite/empty");
-  fs::create_directories(dir.path + "/bare/sub");
+  ScenarioDir dir;
+  fs::create_directories(dir.path() + "/suite/b/a");
+  fs::create_directories(dir.path() + "/suite/empty");
+  fs::create_directories(dir.path() + "/bare/sub");
   std::string fails = "boot\nexpect scene == \"Level\"\n";
   std::vector<std::string> files = {dir.write("suite/b/a/one.scn", fails), dir.write("suite/a.scn", fails),
                                     dir.write("suite/b/two.scn", fails), dir.write("suite/c.scn", fails)};
@@ -283,7 +277,7 @@ TEST(ScenarioCommandLine, AFolderRunsEveryScenarioBelowItInPathOrderAndOneWithNo
   dir.write("suite/b/a/old.scn.bak", "jump 3\n");
   dir.write("bare/sub/readme.md", "# nothing to run\n");
   std::vector<std::string> out;
-  EXPECT_EQ(motorpool("run " + dir.path + "/suite", out), 1);
+  EXPECT_EQ(motorpool("run " + dir.path() + "/suite", out), 1);
   std::sort(files.begin(), files.end());
   std::vector<std::string> want;
   for (const std::string& f : files) want.push_back(f + ":3: FAIL expect scene == \"Level\" (got Menu)");
@@ -292,11 +286,11 @@ TEST(ScenarioCommandLine, AFolderRunsEveryScenarioBelowItInPathOrderAndOneWithNo
 
   // A folder with no scenario, like a missing file, is an error; the other paths still run.
   out.clear();
-  EXPECT_EQ(motorpool("run " + dir.path + "/bare " + files[0] + " " + dir.path + "/suite/empty", out), 2);
+  EXPECT_EQ(motorpool("run " + dir.path() + "/bare " + files[0] + " " + dir.path() + "/suite/empty", out), 2);
   EXPECT_EQ(out, (std::vector<std::string>{
-                     dir.path + "/bare:0: error: no scenario files (*.scn) in this folder or below it",
+                     dir.path() + "/bare:0: error: no scenario files (*.scn) in this folder or below it",
                      files[0] + ":3: FAIL expect scene == \"Level\" (got Menu)",
-                     dir.path + "/suite/empty:0: error: no scenario files (*.scn) in this folder or below it",
+                     dir.path() + "/suite/empty:0: error: no scenario files (*.scn) in this folder or below it",
                      "0 passed, 1 failed",
                  }));
 }
