@@ -24,6 +24,7 @@
 #pragma once
 
 #include "platform/component.h"
+#include "platform/non_copyable.h"
 #include "platform/object.h"
 #include "platform/records.h"
 #include "platform/scheduler.h"
@@ -101,13 +102,11 @@ struct EngineSettings {
   bool keepAdOptions = false;
 };
 
-class Engine {
+class Engine : NonCopyable {
  public:
   /// Makes this engine the current one; the store stays owned by the caller (a restart keeps it).
   Engine(EngineSettings settings, ProgressStore* store);
   ~Engine();
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
 
   /// The engine of the run. Only valid while one exists.
   static Engine& current();

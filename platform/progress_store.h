@@ -2,6 +2,8 @@
 // is committed to SQLite (WAL) before it returns; reads come from a cache loaded at open.
 #pragma once
 
+#include "platform/non_copyable.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +19,7 @@ namespace mp {
 
 /// One store per run, used from the main thread only (not thread-safe). Never throws: a store fault
 /// is logged and the run goes on with the values held in memory.
-class ProgressStore {
+class ProgressStore : NonCopyable {
  public:
   struct Entry {
     std::string key;
@@ -51,8 +53,6 @@ class ProgressStore {
   static std::unique_ptr<ProgressStore> open(const std::string& dataDir, const Options& options);
 
   ~ProgressStore();
-  ProgressStore(const ProgressStore&) = delete;
-  ProgressStore& operator=(const ProgressStore&) = delete;
 
   /// The integer entry under key, or def when it is absent or a float entry.
   int32_t getInt(std::string_view key, int32_t def = 0) const;

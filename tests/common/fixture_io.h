@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/log.h"
+#include "platform/non_copyable.h"
 
 #include <sys/types.h>
 
@@ -13,12 +14,10 @@
 namespace mp::test {
 
 /// A fresh directory under /tmp, removed with everything in it (whatever its modes) at the end.
-class TempDir {
+class TempDir : NonCopyable {
  public:
   explicit TempDir(const char* prefix = "mp_test");
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   /// Where the progress store keeps its file in this directory.
   std::string file() const { return path_ + "/progress.db"; }
@@ -33,11 +32,9 @@ void writeBytes(const std::string& path, const std::string& bytes);
 
 /// Keeps the log off stderr from its construction to its destruction (also when an assertion
 /// ends the test early).
-struct QuietLog {
+struct QuietLog : NonCopyable {
   QuietLog() { Log::setStderr(false); }
   ~QuietLog() { Log::setStderr(true); }
-  QuietLog(const QuietLog&) = delete;
-  QuietLog& operator=(const QuietLog&) = delete;
 };
 
 /// The captured log lines of one level, oldest first.
