@@ -246,13 +246,22 @@ void PhysicsWorld::Impl::drop(std::vector<std::unique_ptr<P>>& list, const P* p)
 }
 
 void PhysicsWorld::Impl::addFixed(btRigidBody& o, int group, int mask) {
-  // What btDiscreteDynamicsWorld::addRigidBody does with a body of no mass, but for the list.
+  // What btDiscreteDynamicsWorld::addRigidBody and the world's first refresh of its bounds do with
+  // a body of no mass, but for the list: its bounds widened by the contact margin, and its leaf in
+  // the broadphase's tree widened again by the tree's own margin, in one insertion (a refresh
+  // after the insertion would take it out of the tree and put it in again).
   o.setActivationState(ISLAND_SLEEPING);
   btVector3 lo, hi;
   o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-  o.setBroadphaseHandle(
-      broadphase.createProxy(lo, hi, o.getCollisionShape()->getShapeType(), &o, group, mask, &dispatcher));
-  world.updateSingleAabb(&o);  // with the contact margin, as the world's own refresh gives it
+  const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  const btVector3 tree(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+  lo -= contact;
+  hi += contact;
+  btBroadphaseProxy* p =
+      broadphase.createProxy(lo - tree, hi + tree, o.getCollisionShape()->getShapeType(), &o, group, mask, &dispatcher);
+  p->m_aabbMin = lo;
+  p->m_aabbMax = hi;
+  o.setBroadphaseHandle(p);
 }
 
 void PhysicsWorld::Impl::removeFixed(btRigidBody& o) {
