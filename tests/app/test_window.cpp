@@ -364,8 +364,31 @@ TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
 }
 
 /// Plays with `actions` (xdotool commands) while recording, then replays the recording headless.
+///
+/// A gesture is followed by a wait for what the game took in, as the recording shows it (its lines
+/// are on disk before each frame runs), never by a fixed time: on a loaded machine a frame can take
+/// a second, a key pressed and let go between two frames never reaches the stick or the pedals, and
+/// a gesture after the run's end is never recorded. In `actions`, `seen LINE [N]` waits until the
+/// recording holds LINE (N times) and `frames N` until N frames have begun; each gives up after a
+/// minute, or at once when the game is gone, and says so. The run ends with a stop signal after the
+/// last action; its --exit-after only bounds a run whose gestures never arrive.
 class ReplayTest : public WindowTest {
  protected:
+  static constexpr const char* kWaits = R"sh(
+count() { c=$(grep -c "$@" "$REC" 2>/dev/null); echo "${c:-0}"; }
+await() {
+  what=$1 want=$2 n=0
+  shift 2
+  while [ -z "$late" ] && [ "$(count "$@")" -lt "$want" ]; do
+    n=$((n + 1))
+    if [ $n -gt 1200 ] || ! kill -0 $p 2>/dev/null; then late=1; echo "never recorded: $what ($want times)"; fi
+    sleep 0.05
+  done
+}
+seen() { await "$1" "${2:-1}" -xF -- "$1"; }
+frames() { await frame "$1" '^frame '; }
+)sh";
+
   /// The recording, for more checks.
   std::string recordAndReplay(const std::string& options, const std::string& actions,
                               const std::vector<std::string>& expect, const std::vector<std::string>& recorded = {}) {
@@ -374,9 +397,11 @@ class ReplayTest : public WindowTest {
       return {};
     }
     std::string rec = (dir / "run.rec").string();
-    Outcome r = play(options + " --record " + shellQuote(rec) + " & p=$!; " + kUntilShown + actions + "; wait $p");
+    Outcome r = play(options + " --exit-after 60 --record " + shellQuote(rec) + " & p=$!; REC=" + shellQuote(rec) +
+                     kWaits + kUntilShown + actions + "; kill -TERM $p; wait $p");
     if (skipped_) return {};
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("never recorded: "), std::string::npos) << r.output;
     for (const auto& line : expect) EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << line << "\n" << r.output;
     std::ifstream in(rec);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -391,28 +416,29 @@ class ReplayTest : public WindowTest {
 
 TEST_F(ReplayTest, MenuWidgetsPlayedWithTheMouseReplayToTheSameState) {
   // Untick the toggle, drag the slider to its middle, press the button, tap a key, push the
-  // joystick to the right.
-  // The run outlasts the gestures with room to spare: on a loaded machine each xdotool call and
-  // each frame take longer, and a gesture after the run's end is never recorded.
-  recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 5",
-                  "sleep 0.6; xdotool mousemove 490 360 click 1; sleep 0.15; xdotool mousemove 880 260 mousedown 1; "
-                  "sleep 0.15; xdotool mousemove 760 262; sleep 0.1; xdotool mousemove 640 260; sleep 0.15; "
-                  "xdotool mouseup 1; sleep 0.15; xdotool mousemove 640 500 click 1; sleep 0.1; xdotool key i; "
-                  "xdotool mousemove 150 570 mousedown 1; sleep 0.1; xdotool mousemove 400 570; sleep 0.15; "
-                  "xdotool mouseup 1",
+  // joystick to the right and let it go.
+  recordAndReplay("--content " + shellQuote(kFixture) + " --scene Menu",
+                  "xdotool mousemove 490 360 click 1; seen 'click 490 360'; "
+                  "xdotool mousemove 880 260 mousedown 1; seen 'press 1' 2; xdotool mousemove 760 262; "
+                  "xdotool mousemove 640 260; seen 'slide 0 0.5'; xdotool mouseup 1; seen 'press 0' 2; "
+                  "xdotool mousemove 640 500 click 1; seen 'click 640 220'; xdotool key i; seen 'up I'; "
+                  "xdotool mousemove 150 570 mousedown 1; seen 'press 1' 4; xdotool mousemove 400 570; "
+                  "seen 'axis Horizontal 1'; xdotool mouseup 1; seen 'axis Horizontal 0'",
                   {"entry SoundsVolume = 0.5", "entry RecomendedTiltSenstivity = 0", "log info: current settings: 5"},
                   {"\nslide 0 0.5\n", "\ndown I\n", "\naxis Horizontal 1\n", "\naxis Horizontal 0\n"});
   if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
 }
 
 TEST_F(ReplayTest, MissionDrivenWithKeysAndPadsReplaysToTheSameState) {
-  // W during the briefing, then press its start button, drive on with W and D, hold the on-screen
-  // pedal, pause.
-  std::string rec = recordAndReplay("--scene 'Day 1' --exit-after 6",
-                  "sleep 0.7; xdotool mousemove 640 560 keydown w; sleep 0.2; xdotool keyup w; sleep 0.1; "
-                  "xdotool click 1; sleep 0.3; xdotool keydown w; sleep 1; "
-                  "xdotool keyup w; xdotool keydown d; sleep 0.3; xdotool keyup d; xdotool mousemove 1180 590 "
-                  "mousedown 1; sleep 0.3; xdotool mouseup 1; xdotool key Escape",
+  // W during the briefing (up from the second frame on), then press its start button, drive on
+  // with W and D, hold the on-screen pedal, pause.
+  std::string rec = recordAndReplay("--scene 'Day 1'",
+                  "frames 3; xdotool mousemove 640 560 keydown w; seen 'down W'; sleep 0.2; xdotool keyup w; "
+                  "seen 'up W'; xdotool click 1; seen 'click 640 160'; "
+                  "xdotool keydown w; seen 'car 1 0 0'; sleep 1; xdotool keyup w; seen 'car 0 0 0'; "
+                  "xdotool keydown d; seen 'car 0 1 0'; sleep 0.3; xdotool keyup d; seen 'car 0 0 0' 2; "
+                  "xdotool mousemove 1180 590 mousedown 1; seen 'car 1 0 0' 2; sleep 0.3; xdotool mouseup 1; "
+                  "seen 'press 0' 2; xdotool key Escape; seen 'pause'",
                   {"scene: Day 1"}, {"\ncar 1 0 0\n", "\ncar 0 1 0\n", "\npause\n"});
   if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
   // The keys reach the car only once the mission's on-screen controls show.
@@ -428,9 +454,11 @@ TEST_F(ReplayTest, RiderPushedWithKeysReplaysToTheSameState) {
   std::ofstream(scn) << "store set SelectedLevelIndex int 10\n";
   Outcome set = shell(shellQuote(kExe) + " run --data-dir " + shellQuote((dir / "data").string()) + " " + shellQuote(scn));
   ASSERT_EQ(set.status, 0) << set.output;
-  std::string rec = recordAndReplay("--scene GamePlay --exit-after 3.2",
-                                    "sleep 0.6; xdotool keydown w; sleep 0.8; xdotool keydown d; sleep 0.3; "
-                                    "xdotool keyup d; xdotool keyup w; sleep 0.2; xdotool mousemove 1220 50 click 1",
+  std::string rec = recordAndReplay("--scene GamePlay",
+                                    "xdotool keydown w; seen 'axis Vertical 1'; sleep 0.8; "
+                                    "xdotool keydown d; seen 'axis Horizontal 1'; sleep 0.3; xdotool keyup d; "
+                                    "xdotool keyup w; seen 'axis Vertical 0'; "
+                                    "xdotool mousemove 1220 50 click 1; seen 'click 1220 670'",
                                     {"scene: GamePlay"}, {"\naxis Vertical 1\n", "\naxis Horizontal 1\n"});
   if (skipped_) GTEST_SKIP() << "no xdotool or no GL window here";
   EXPECT_EQ(rec.find("\ncar 1"), std::string::npos) << "the keys drove the car controls in a rider level";
