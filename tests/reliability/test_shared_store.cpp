@@ -3,8 +3,9 @@
 // nothing may be set aside. The replay: a commit fails (a lock held past the busy timeout, a disk
 // full for a moment), a second process writes meanwhile, and the next write of the first must
 // replay only its own held changes, never erase what the other wrote nor the rows left out at open.
-// MP_RACE_TRIALS / MP_RACE_ENTRIES and MP_REPLAY_TRIALS set the lengths (make reliability runs
-// 100 races of 2 x 3,000 writes and 100 replays of each fault).
+// MP_RACE_TRIALS / MP_RACE_ENTRIES, MP_SIDE_OPENS and MP_REPLAY_TRIALS set the lengths (make
+// reliability runs 100 races of 2 x 3,000 writes, 10,000 opens among side files coming and going
+// and 100 replays of each fault).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
