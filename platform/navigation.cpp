@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace mp {
@@ -85,6 +86,7 @@ void Navigation::Impl::clear() {
   query = nullptr;
   mesh = nullptr;
   baked = false;
+  idle = Idle{};
 }
 
 const std::vector<unsigned char>* Navigation::Impl::bakedBefore(const std::vector<unsigned char>& key) {
@@ -126,7 +128,7 @@ const char* Navigation::Impl::use(const std::vector<unsigned char>& data, float 
 }
 
 void Navigation::Impl::params(const NavAgent& a, dtCrowdAgentParams& p) const {
-  p = dtCrowdAgentParams{};
+  std::memset(&p, 0, sizeof p);  // padding too: the crowd's copy is compared byte for byte
   p.radius = std::clamp(a.radius, 0.05f, maxAgentRadius);
   p.height = std::max(a.height, 0.1f);
   p.maxAcceleration = std::max(a.acceleration, 0.0f);
@@ -160,6 +162,7 @@ void Navigation::Impl::remove(NavAgent& a) {
 
 void Navigation::Impl::place(NavAgent& a) {
   unplace(a);
+  stir();
   if (!crowd) return;
   dtPolyRef ref;
   Vec3 at;
@@ -177,7 +180,10 @@ void Navigation::Impl::place(NavAgent& a) {
 }
 
 void Navigation::Impl::unplace(NavAgent& a) {
-  if (a.slot_ >= 0 && crowd) crowd->removeAgent(a.slot_);
+  if (a.slot_ >= 0 && crowd) {
+    leaving(a.slot_);
+    crowd->removeAgent(a.slot_);
+  }
   a.slot_ = -1;
 }
 
@@ -187,6 +193,7 @@ bool Navigation::Impl::requestTarget(NavAgent& a) {
   Vec3 at;
   if (!nearest(a.destination_, ref, at)) return false;
   float pos[3] = {at.x, at.y, at.z};
+  stir();
   return crowd->requestMoveTarget(a.slot_, ref, pos);
 }
 
@@ -227,9 +234,12 @@ void Navigation::Impl::step(float dt) {
     }
     dtCrowdAgentParams p;
     params(*a, p);
-    crowd->updateAgentParameters(a->slot_, &p);
+    if (std::memcmp(&crowd->getAgent(a->slot_)->params, &p, sizeof p) != 0) {
+      crowd->updateAgentParameters(a->slot_, &p);
+      stir();
+    }
   }
-  crowd->update(dt, nullptr);
+  updateCrowd(dt);
   for (Handle h : agents) {
     auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
     if (!a || a->slot_ < 0) continue;
@@ -246,6 +256,7 @@ void Navigation::Impl::step(float dt) {
     }
     if (a->moving_ && remaining(*a) <= std::max(a->stoppingDistance, 0.01f)) {
       // Arrived: it stands where it is rather than coasting past the stopping distance.
+      leaving(a->slot_);
       crowd->resetMoveTarget(a->slot_);
       ag->vel[0] = ag->vel[1] = ag->vel[2] = 0;
       ag->nvel[0] = ag->nvel[1] = ag->nvel[2] = 0;
@@ -253,6 +264,84 @@ void Navigation::Impl::step(float dt) {
       a->moving_ = false;
     }
   }
+}
+
+void Navigation::Impl::leaving(int slot) {
+  stir();
+  unsigned char state = crowd->getAgent(slot)->targetState;
+  if (state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE || state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+    idle.queueUsed = true;
+}
+
+bool Navigation::Impl::standingStill(float dt) const {
+  return !idle.queueUsed && idle.runs >= kIdleRunsBeforeSkipping && dt == idle.dt;
+}
+
+void Navigation::Impl::snapshot(std::vector<unsigned char>& out) const {
+  out.clear();
+  auto put = [&out](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  for (Handle h : agents) {
+    auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
+    if (!a || a->slot_ < 0) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+    size_t at = out.size();
+    put(&a->slot_, sizeof a->slot_);
+    put(ag, sizeof *ag);
+    // The clock is checked on its own: the update advances it even for an agent standing still.
+    auto clock = reinterpret_cast<const unsigned char*>(&ag->targetReplanTime) - reinterpret_cast<const unsigned char*>(ag);
+    std::memset(out.data() + at + sizeof a->slot_ + clock, 0, sizeof ag->targetReplanTime);
+    int n = ag->corridor.getPathCount();
+    put(&n, sizeof n);
+    put(ag->corridor.getPath(), sizeof(dtPolyRef) * static_cast<size_t>(n));
+  }
+}
+
+void Navigation::Impl::updateCrowd(float dt) {
+  auto each = [this](auto&& f) {
+    for (Handle h : agents) {
+      auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
+      if (a && a->slot_ >= 0) f(*crowd->getEditableAgent(a->slot_));
+    }
+  };
+  // What the update does to an agent standing still, and all it does once it has been seen to do
+  // nothing else many frames in a row with the same inputs: the walking ones' replan clocks run on.
+  auto tick = [dt](dtCrowdAgent& ag) {
+    if (ag.active && ag.state == DT_CROWDAGENT_STATE_WALKING) ag.targetReplanTime += dt;
+  };
+  if (standingStill(dt)) {
+    each(tick);
+    return;
+  }
+  bool calm = true;
+  each([&calm](dtCrowdAgent& ag) { calm = calm && ag.targetState == DT_CROWDAGENT_TARGET_NONE; });
+  std::vector<float> clocks;  // each agent's clock as the update should leave it
+  if (calm) {
+    snapshot(idle.before);
+    each([&clocks, dt](dtCrowdAgent& ag) {
+      bool runs = ag.active && ag.state == DT_CROWDAGENT_STATE_WALKING;
+      clocks.push_back(runs ? ag.targetReplanTime + dt : ag.targetReplanTime);
+    });
+  }
+  crowd->update(dt, nullptr);
+  each([this](dtCrowdAgent& ag) {
+    if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE || ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+      idle.queueUsed = true;
+  });
+  if (!calm) {
+    stir();
+    return;
+  }
+  snapshot(idle.after);
+  size_t i = 0;
+  bool same = idle.after == idle.before;
+  each([&](dtCrowdAgent& ag) { same = same && i < clocks.size() && ag.targetReplanTime == clocks[i++]; });
+  same = same && i == clocks.size();
+  if (!same) stir();
+  else if (idle.runs > 0 && dt == idle.dt) ++idle.runs;
+  else idle.runs = 1, idle.dt = dt;
 }
 
 // --- Navigation ----------------------------------------------------------------------------------

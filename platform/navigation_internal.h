@@ -21,6 +21,16 @@ struct Navigation::Impl {
   float maxAgentRadius = 0;
   bool baked = false;
   std::vector<Handle> agents;  ///< registration order
+  /// Standing still: a crowd in which nobody has a move target and whose last updates changed
+  /// nothing but the agents' replan clocks is not updated again until something changes (a
+  /// placement, a parameter, a request, the frame time); its clocks go on as the update would.
+  struct Idle {
+    int runs = 0;           ///< updates in a row that left every agent as it was
+    float dt = 0;           ///< the frame time of those updates
+    bool queueUsed = false; ///< a path query may still be in the crowd's queue: never skip
+    std::vector<unsigned char> before, after;
+  } idle;
+  static constexpr int kIdleRunsBeforeSkipping = 64;
   /// Meshes baked before, by what they were baked from, most recently used last: a level loaded
   /// again, or one that differs only far from where anyone walks, is not baked again.
   struct BakedMesh {
@@ -46,6 +56,16 @@ struct Navigation::Impl {
   bool requestTarget(NavAgent& a);
   float remaining(const NavAgent& a) const;
   void step(float dt);
+  /// Something an update reads has changed: the crowd is updated again before it may stand still.
+  void stir() { idle.runs = 0; }
+  /// An agent leaves the crowd or drops its target: a query it had queued may outlive it.
+  void leaving(int slot);
+  /// Whether this frame's update would provably leave every agent as it is.
+  bool standingStill(float dt) const;
+  /// Copies the agents' state (their replan clocks left out) into `out`.
+  void snapshot(std::vector<unsigned char>& out) const;
+  /// The crowd update, or its clocks alone when it would change nothing else.
+  void updateCrowd(float dt);
 };
 
 }  // namespace mp
