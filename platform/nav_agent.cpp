@@ -12,7 +12,7 @@ bool NavAgent::setDestination(const Vec3& target) {
   auto& nav = service.impl();
   // Already as close as it should get: no walking off and back for a request repeated each frame.
   if (glm::length(target - transform().position()) <= stoppingDistance && stoppingDistance > 0) {
-    if (moving_ && nav.crowd && slot_ >= 0) nav.crowd->resetMoveTarget(slot_);
+    if (moving_ && nav.crowd && slot_ >= 0) nav.dropTarget(slot_);
     moving_ = false;
     return true;
   }
@@ -30,7 +30,7 @@ float NavAgent::remainingDistance() const {
 void NavAgent::stop() {
   moving_ = false;
   Navigation::Impl& nav = Engine::current().service<Navigation>().impl();
-  if (nav.crowd && slot_ >= 0) nav.crowd->resetMoveTarget(slot_);
+  if (nav.crowd && slot_ >= 0) nav.dropTarget(slot_);
 }
 
 Vec3 NavAgent::velocity() const {

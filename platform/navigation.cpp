@@ -256,8 +256,7 @@ void Navigation::Impl::step(float dt) {
     }
     if (a->moving_ && remaining(*a) <= std::max(a->stoppingDistance, 0.01f)) {
       // Arrived: it stands where it is rather than coasting past the stopping distance.
-      leaving(a->slot_);
-      crowd->resetMoveTarget(a->slot_);
+      dropTarget(a->slot_);
       ag->vel[0] = ag->vel[1] = ag->vel[2] = 0;
       ag->nvel[0] = ag->nvel[1] = ag->nvel[2] = 0;
       ag->dvel[0] = ag->dvel[1] = ag->dvel[2] = 0;
@@ -274,25 +273,25 @@ void Navigation::Impl::leaving(int slot) {
 }
 
 bool Navigation::Impl::standingStill(float dt) const {
-  return !idle.queueUsed && idle.runs >= kIdleRunsBeforeSkipping && dt == idle.dt;
+  return skipStanding && !idle.queueUsed && idle.runs >= kIdleRunsBeforeSkipping && dt == idle.dt;
 }
 
-void Navigation::Impl::snapshot(std::vector<unsigned char>& out) const {
+void Navigation::Impl::snapshot(std::vector<unsigned char>& out, std::vector<int>& slots) const {
   out.clear();
+  slots.clear();
   auto put = [&out](const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     out.insert(out.end(), b, b + n);
   };
-  for (Handle h : agents) {
-    auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
-    if (!a || a->slot_ < 0) continue;
-    const dtCrowdAgent* ag = crowd->getAgent(a->slot_);
+  for (int i = 0; i < crowd->getAgentCount(); ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    if (!ag->active) continue;
+    slots.push_back(i);
     size_t at = out.size();
-    put(&a->slot_, sizeof a->slot_);
     put(ag, sizeof *ag);
     // The clock is checked on its own: the update advances it even for an agent standing still.
     auto clock = reinterpret_cast<const unsigned char*>(&ag->targetReplanTime) - reinterpret_cast<const unsigned char*>(ag);
-    std::memset(out.data() + at + sizeof a->slot_ + clock, 0, sizeof ag->targetReplanTime);
+    std::memset(out.data() + at + clock, 0, sizeof ag->targetReplanTime);
     int n = ag->corridor.getPathCount();
     put(&n, sizeof n);
     put(ag->corridor.getPath(), sizeof(dtPolyRef) * static_cast<size_t>(n));
@@ -300,48 +299,52 @@ void Navigation::Impl::snapshot(std::vector<unsigned char>& out) const {
 }
 
 void Navigation::Impl::updateCrowd(float dt) {
-  auto each = [this](auto&& f) {
-    for (Handle h : agents) {
-      auto* a = static_cast<NavAgent*>(HandleTable::lookup(h));
-      if (a && a->slot_ >= 0) f(*crowd->getEditableAgent(a->slot_));
-    }
-  };
   // What the update does to an agent standing still, and all it does once it has been seen to do
   // nothing else many frames in a row with the same inputs: the walking ones' replan clocks run on.
-  auto tick = [dt](dtCrowdAgent& ag) {
-    if (ag.active && ag.state == DT_CROWDAGENT_STATE_WALKING) ag.targetReplanTime += dt;
+  auto clockAfter = [dt](const dtCrowdAgent& ag) {
+    return ag.state == DT_CROWDAGENT_STATE_WALKING ? ag.targetReplanTime + dt : ag.targetReplanTime;
   };
   if (standingStill(dt)) {
-    each(tick);
+    for (int i : idle.slots) {
+      dtCrowdAgent* ag = crowd->getEditableAgent(i);
+      ag->targetReplanTime = clockAfter(*ag);
+    }
     return;
   }
-  bool calm = true;
-  each([&calm](dtCrowdAgent& ag) { calm = calm && ag.targetState == DT_CROWDAGENT_TARGET_NONE; });
-  std::vector<float> clocks;  // each agent's clock as the update should leave it
+  bool calm = !idle.queueUsed;
+  for (int i = 0; calm && i < crowd->getAgentCount(); ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    calm = !ag->active || ag->targetState == DT_CROWDAGENT_TARGET_NONE;
+  }
   if (calm) {
-    snapshot(idle.before);
-    each([&clocks, dt](dtCrowdAgent& ag) {
-      bool runs = ag.active && ag.state == DT_CROWDAGENT_STATE_WALKING;
-      clocks.push_back(runs ? ag.targetReplanTime + dt : ag.targetReplanTime);
-    });
+    snapshot(idle.before, idle.slots);
+    idle.clocks.clear();
+    for (int i : idle.slots) idle.clocks.push_back(clockAfter(*crowd->getAgent(i)));
   }
   crowd->update(dt, nullptr);
-  each([this](dtCrowdAgent& ag) {
-    if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE || ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+  ++updates;
+  for (int i = 0; i < crowd->getAgentCount(); ++i) {
+    const dtCrowdAgent* ag = crowd->getAgent(i);
+    if (ag->active && (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                       ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH))
       idle.queueUsed = true;
-  });
+  }
   if (!calm) {
     stir();
     return;
   }
-  snapshot(idle.after);
-  size_t i = 0;
-  bool same = idle.after == idle.before;
-  each([&](dtCrowdAgent& ag) { same = same && i < clocks.size() && ag.targetReplanTime == clocks[i++]; });
-  same = same && i == clocks.size();
+  std::vector<int> slots;
+  snapshot(idle.after, slots);
+  bool same = idle.after == idle.before && slots == idle.slots;
+  for (size_t k = 0; same && k < slots.size(); ++k) same = crowd->getAgent(slots[k])->targetReplanTime == idle.clocks[k];
   if (!same) stir();
   else if (idle.runs > 0 && dt == idle.dt) ++idle.runs;
   else idle.runs = 1, idle.dt = dt;
+}
+
+void Navigation::Impl::dropTarget(int slot) {
+  leaving(slot);
+  crowd->resetMoveTarget(slot);
 }
 
 // --- Navigation ----------------------------------------------------------------------------------
@@ -350,6 +353,8 @@ Navigation::Navigation() : impl_(std::make_unique<Impl>()) {}
 Navigation::~Navigation() = default;
 
 bool Navigation::ready() const { return impl_->baked; }
+
+int Navigation::crowdUpdates() const { return impl_->updates; }
 
 void Navigation::sceneLoaded(Scene&) {
   // The old level's mesh is gone with it; the new one is baked when first used, so that a level
@@ -367,6 +372,7 @@ bool Navigation::refresh() {
 void Navigation::frameStep(double dt, double) {
   // Only walking agents need the mesh each frame; queries bake it for themselves.
   if (changed_ && !impl_->agents.empty()) bake();
+  impl_->skipStanding = skipStandingCrowd;
   impl_->step(static_cast<float>(dt));
 }
 

@@ -34,6 +34,9 @@ class Navigation : public Service {
   ~Navigation() override;
 
   NavBakeSettings settings;
+  /// A crowd in which nobody has moved, or meant to, for many frames is not updated again until
+  /// something changes; false updates it every frame. Either way the agents do exactly the same.
+  bool skipStandingCrowd = true;
 
   /// Bakes the mesh from the marked colliders now (agents are placed on it again). False, with the
   /// reason logged, when there is nothing to walk on or the bake fails.
@@ -48,6 +51,8 @@ class Navigation : public Service {
   int bakeCount() const { return bakes_; }
   /// Bakes that found their geometry baked before and reused its mesh.
   int meshesReused() const { return reused_; }
+  /// Crowd updates run so far (frames with agents on a mesh, less those the crowd stood still).
+  int crowdUpdates() const;
   /// The point of the mesh nearest `p` (within a few units), or false.
   bool nearestPoint(const Vec3& p, Vec3& out);
   /// Corners of the shortest path over the mesh from one point to another (both ends included).

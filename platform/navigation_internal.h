@@ -29,8 +29,12 @@ struct Navigation::Impl {
     float dt = 0;           ///< the frame time of those updates
     bool queueUsed = false; ///< a path query may still be in the crowd's queue: never skip
     std::vector<unsigned char> before, after;
+    std::vector<int> slots;     ///< the crowd's agents, by slot
+    std::vector<float> clocks;  ///< their replan clocks as the update should leave them
   } idle;
   static constexpr int kIdleRunsBeforeSkipping = 64;
+  bool skipStanding = true;
+  int updates = 0;  ///< crowd updates run
   /// Meshes baked before, by what they were baked from, most recently used last: a level loaded
   /// again, or one that differs only far from where anyone walks, is not baked again.
   struct BakedMesh {
@@ -62,8 +66,11 @@ struct Navigation::Impl {
   void leaving(int slot);
   /// Whether this frame's update would provably leave every agent as it is.
   bool standingStill(float dt) const;
-  /// Copies the agents' state (their replan clocks left out) into `out`.
-  void snapshot(std::vector<unsigned char>& out) const;
+  /// Copies every agent's state in the crowd (its replan clock left out) into `out`, and their
+  /// slots into `slots`.
+  void snapshot(std::vector<unsigned char>& out, std::vector<int>& slots) const;
+  /// Drops an agent's move target (it stands where it is).
+  void dropTarget(int slot);
   /// The crowd update, or its clocks alone when it would change nothing else.
   void updateCrowd(float dt);
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace mp::test {
@@ -183,6 +184,43 @@ TEST(Navigation, ACrowdRunRepeatsBitForBit) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(Vec3)), 0) << i;
   EXPECT_GT(a[0].z, 0.0f) << "they did walk";
+}
+
+/// Agents standing apart, a pair overlapping (pushed apart, then still), one against the wall;
+/// after a long wait one is sent off and the others stand aside as it passes. Every frame's poses.
+std::vector<unsigned char> standingRun(bool skip, int& updates) {
+  Yard y;
+  y.nav().skipStandingCrowd = skip;
+  std::vector<NavAgent*> agents{y.agent("Apart", {-10, 0, -5}), y.agent("PairA", {3, 0, 3}),
+                                y.agent("PairB", {3.3f, 0, 3}), y.agent("AtTheWall", {0, 0, 4.1f})};
+  std::vector<unsigned char> poses;
+  auto record = [&] {
+    for (NavAgent* a : agents) {
+      Vec3 p = a->transform().position();
+      Quat q = a->transform().rotation();
+      const auto* b = reinterpret_cast<const unsigned char*>(&p);
+      poses.insert(poses.end(), b, b + sizeof p);
+      b = reinterpret_cast<const unsigned char*>(&q);
+      poses.insert(poses.end(), b, b + sizeof q);
+    }
+  };
+  for (int f = 0; f < 300; ++f) y.engine->frame(), record();
+  agents[0]->setDestination({3, 0, 1});
+  for (int f = 0; f < 200; ++f) y.engine->frame(), record();
+  agents[0]->transform().setPosition({-8, 0, -8});  // moved by game code: placed again
+  for (int f = 0; f < 200; ++f) y.engine->frame(), record();
+  updates = y.nav().crowdUpdates();
+  return poses;
+}
+
+TEST(Navigation, ACrowdStandingStillIsNotUpdatedAndEveryAgentDoesExactlyWhatItWouldHaveDone) {
+  int every = 0, fewer = 0;
+  std::vector<unsigned char> a = standingRun(false, every), b = standingRun(true, fewer);
+  EXPECT_EQ(every, 700);
+  EXPECT_LT(fewer, every - 200) << "the waits were skipped";
+  ASSERT_EQ(a.size(), b.size());
+  size_t first = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+  EXPECT_EQ(first, a.size()) << "poses differ from frame " << first / (4 * (sizeof(Vec3) + sizeof(Quat)));
 }
 
 }  // namespace
