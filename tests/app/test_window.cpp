@@ -52,6 +52,24 @@ const std::string kExe = MP_MOTORPOOL_EXE;
 const std::string kFixture = std::string(MP_TEST_DIR) + "/fixtures/window";
 /// Waits for the game's window before a script's first action (a busy machine boots slowly).
 const std::string kUntilShown = "xdotool search --sync --onlyvisible --name 'Motor Pool' >/dev/null; ";
+/// Waits on what the game took in, as its recording ($REC, of the game $p) shows it: `seen LINE [N]`
+/// until the recording holds LINE (N times), `frames N` until N frames have begun, `count PATTERN`
+/// how many lines match. Each wait gives up after a minute, or at once when the game is gone, and
+/// says "never recorded: ...".
+const std::string kWaits = R"sh(
+count() { c=$(grep -c "$@" "$REC" 2>/dev/null); echo "${c:-0}"; }
+await() {
+  what=$1 want=$2 n=0
+  shift 2
+  while [ -z "$late" ] && [ "$(count "$@")" -lt "$want" ]; do
+    n=$((n + 1))
+    if [ $n -gt 1200 ] || ! kill -0 $p 2>/dev/null; then late=1; echo "never recorded: $what ($want times)"; fi
+    sleep 0.05
+  done
+}
+seen() { await "$1" "${2:-1}" -xF -- "$1"; }
+frames() { await frame "$1" '^frame '; }
+)sh";
 
 /// A scratch folder per test, gone afterwards.
 class WindowTest : public mp::test::ScratchTest {
@@ -374,20 +392,6 @@ TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
 /// last action; its --exit-after only bounds a run whose gestures never arrive.
 class ReplayTest : public WindowTest {
  protected:
-  static constexpr const char* kWaits = R"sh(
-count() { c=$(grep -c "$@" "$REC" 2>/dev/null); echo "${c:-0}"; }
-await() {
-  what=$1 want=$2 n=0
-  shift 2
-  while [ -z "$late" ] && [ "$(count "$@")" -lt "$want" ]; do
-    n=$((n + 1))
-    if [ $n -gt 1200 ] || ! kill -0 $p 2>/dev/null; then late=1; echo "never recorded: $what ($want times)"; fi
-    sleep 0.05
-  done
-}
-seen() { await "$1" "${2:-1}" -xF -- "$1"; }
-frames() { await frame "$1" '^frame '; }
-)sh";
 
   /// The recording, for more checks.
   std::string recordAndReplay(const std::string& options, const std::string& actions,
@@ -492,6 +496,7 @@ class HeardTest : public WindowTest {
     if (r.status == 3 || r.output.find("xvfb-run: error:") != std::string::npos) skipped_ = true;
     if (skipped_) return {};
     EXPECT_EQ(r.status, 0) << r.output;
+    heardOutput_ = r.output;
     std::ifstream in(raw, std::ios::binary);
     std::vector<float> samples;
     for (float f; in.read(reinterpret_cast<char*>(&f), sizeof f);) samples.push_back(f);
@@ -516,6 +521,8 @@ class HeardTest : public WindowTest {
     for (double v : rms) s += " " + std::to_string(v).substr(0, 5);
     return s;
   }
+  /// What the last hear() printed.
+  std::string heardOutput_;
   static constexpr double kWindow = 0.1;
   /// The menu's music, heard at full volume, is well above this.
   static constexpr double kMusicLevel = 0.05;
@@ -546,10 +553,17 @@ TEST_F(HeardTest, MenuMusicIsHeardAboveItsLevelAndBothVolumesAtZeroAreSilence) {
 TEST_F(HeardTest, TheEngineIsLouderAtSpeedThanAtRest) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to drive with";
   // The mission has no music: start it from its briefing, wait at rest, then full throttle.
-  std::vector<double> rms = hear((dir / "data").string(), "--scene 'Day 1' --exit-after 4",
-                                 "sleep 0.7; xdotool mousemove 640 560 click 1; sleep 1; xdotool keydown w; "
-                                 "sleep 2.2; xdotool keyup w");
+  // Each gesture waits for the game to have taken it in (a loaded machine may drop a click made
+  // before the first frames), and full throttle lasts 132 frames, over 2.2 s of game time at 60
+  // frames a second, however slowly the frames come; the run ends while W is still held.
+  std::string rec = (dir / "run.rec").string();
+  std::vector<double> rms = hear((dir / "data").string(), "--scene 'Day 1' --exit-after 60 --record " + shellQuote(rec),
+                                 "REC=" + shellQuote(rec) + kWaits +
+                                     "frames 3; xdotool mousemove 640 560 click 1; seen 'click 640 160'; sleep 1; "
+                                     "xdotool keydown w; seen 'car 1 0 0'; frames $(($(count '^frame ') + 132)); "
+                                     "kill -TERM $p; xdotool keyup w");
   if (skipped_) GTEST_SKIP() << "no GL window here";
+  EXPECT_EQ(heardOutput_.find("never recorded: "), std::string::npos) << heardOutput_;
   // Heard from the start of play (the briefing holds the game still), idling for over a second.
   size_t from = firstHeard(rms);
   ASSERT_LT(from + 20, rms.size()) << show(rms);
