@@ -234,7 +234,7 @@ void BM_FieldInAndOut(benchmark::State& state) {
 BENCHMARK(BM_FieldInAndOut)->Name("Physics/FieldInAndOut")->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-/// The floor of a static world's step as the issue measured it: the same field straight in a
+/// The floor of a static world's step as it was first measured: the same field straight in a
 /// Bullet world of its own, stepped by Bullet's default, which refreshes every bounding box every
 /// step.
 void BM_StaticStepBullet(benchmark::State& state) {
