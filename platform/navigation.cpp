@@ -22,6 +22,12 @@ namespace {
 constexpr int kMaxGridSide = 1400;
 const float kNearExtents[3] = {2, 4, 2};
 
+/// Appends n bytes from p to out, as they lie in memory.
+void appendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  out.insert(out.end(), b, b + n);
+}
+
 struct Geometry {
   std::vector<float> verts;
   std::vector<int> tris;
@@ -59,10 +65,7 @@ struct Geometry {
   std::vector<unsigned char> key(const NavBakeSettings& s) const {
     const float settings[] = {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight};
     std::vector<unsigned char> out;
-    auto put = [&out](const void* p, size_t n) {
-      const auto* b = static_cast<const unsigned char*>(p);
-      out.insert(out.end(), b, b + n);
-    };
+    auto put = [&out](const void* p, size_t n) { appendBytes(out, p, n); };
     out.reserve(sizeof settings + verts.size() * sizeof(float) + tris.size() * sizeof(int) + areas.size());
     put(settings, sizeof settings);
     put(verts.data(), verts.size() * sizeof(float));
@@ -279,10 +282,7 @@ bool Navigation::Impl::standingStill(float dt) const {
 void Navigation::Impl::snapshot(std::vector<unsigned char>& out, std::vector<int>& slots) const {
   out.clear();
   slots.clear();
-  auto put = [&out](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    out.insert(out.end(), b, b + n);
-  };
+  auto put = [&out](const void* p, size_t n) { appendBytes(out, p, n); };
   for (int i = 0; i < crowd->getAgentCount(); ++i) {
     const dtCrowdAgent* ag = crowd->getAgent(i);
     if (!ag->active) continue;
