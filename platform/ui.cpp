@@ -98,10 +98,6 @@ float scaleFor(const Canvas* c, float w, float h) {
   return std::sqrt((w / c->referenceWidth) * (h / c->referenceHeight));
 }
 
-}  // namespace
-
-namespace {
-
 /// The element's rectangle in its parent's, for a screen rectangle `screen` and a canvas scale:
 /// every layout from the root down, an element without one filling its parent.
 ScreenRect layoutOf(const Transform* t, const ScreenRect& screen, float scale) {
