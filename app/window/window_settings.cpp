@@ -25,12 +25,11 @@ std::optional<int> whole(const nlohmann::json& doc, const char* key, int lo, int
   auto it = doc.find(key);
   if (it == doc.end()) return std::nullopt;
   // JSON has no NaN; a number too large for a double reads as infinity and is no integer either.
+  // A whole number is signed or unsigned here; one past long long's range wraps to a negative
+  // number, below every range asked for (lo is never negative).
   if (it->is_number_integer()) {
     long long v = it->get<long long>();
     if (v >= lo && v <= hi) return static_cast<int>(v);
-  } else if (it->is_number_unsigned()) {
-    unsigned long long v = it->get<unsigned long long>();
-    if (v <= static_cast<unsigned long long>(hi) && static_cast<long long>(v) >= lo) return static_cast<int>(v);
   }
   faults += std::string(faults.empty() ? "" : "; ") + "\"" + key + "\" is " + it->dump().substr(0, 40) +
             ", not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
