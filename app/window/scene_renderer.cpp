@@ -712,24 +712,28 @@ void SceneRenderer::drawShowrooms(float resolutionScale, int msaa, bool shadows)
     auto model = showroomModels_.find(key);
     if (model == showroomModels_.end()) {
       auto source = Showroom::sourceFor(st);
-      model = showroomModels_.emplace(key, source ? VehicleLook::build(*source) : std::vector<VehicleLook::Part>{}).first;
+      ShowroomModel built;
+      if (source) built.parts = VehicleLook::build(*source);
+      // The model's box, to stand it on the turntable and fit it in the view whichever way it faces.
+      Vec3 lo(1e9f), hi(-1e9f);
+      for (const VehicleLook::Part& p : built.parts)
+        for (int k = 0; k < 8; ++k) {
+          Vec3 corner((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
+          Vec3 w(p.local * glm::vec4(corner, 1));
+          lo = glm::min(lo, w), hi = glm::max(hi, w);
+        }
+      built.lo = lo, built.hi = hi;
+      model = showroomModels_.emplace(key, std::move(built)).first;
     }
-    const std::vector<VehicleLook::Part>& parts = model->second;
+    const std::vector<VehicleLook::Part>& parts = model->second.parts;
     if (parts.empty()) continue;
+    const Vec3 lo = model->second.lo, hi = model->second.hi;
     int tw = std::clamp(static_cast<int>(std::lround(st.rect.w * resolutionScale)), 32, 2048);
     int th = std::clamp(static_cast<int>(std::lround(st.rect.h * resolutionScale)), 32, 2048);
     Target& t = showroomTargets_[st.entry];
     ensureTarget(t, tw, th, 0, true);
     shown.insert(st.entry);
 
-    // The model's box, to stand it on the turntable and fit it in the view whichever way it faces.
-    Vec3 lo(1e9f), hi(-1e9f);
-    for (const VehicleLook::Part& p : parts)
-      for (int k = 0; k < 8; ++k) {
-        Vec3 corner((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
-        Vec3 w(p.local * glm::vec4(corner, 1));
-        lo = glm::min(lo, w), hi = glm::max(hi, w);
-      }
     Vec3 size = hi - lo;
     float reach = 0.5f * std::sqrt(size.x * size.x + size.z * size.z);
     Mat4 spin = glm::rotate(Mat4(1), showroomYaw_, math::kUp) * glm::translate(Mat4(1), Vec3(-(lo.x + hi.x) / 2, -lo.y, -(lo.z + hi.z) / 2));

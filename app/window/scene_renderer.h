@@ -130,9 +130,14 @@ class SceneRenderer : NonCopyable {
   Vec3 screenRight_{1, 0, 0};
   bool screenDrawn_ = false;
   Showroom showroom_;
-  /// The model of each showcase vehicle (template name, "+tanker"), built once; empty when the
+  /// A showcase vehicle's model and the box around it, to stand it on the turntable.
+  struct ShowroomModel {
+    std::vector<VehicleLook::Part> parts;
+    Vec3 lo{0}, hi{0};
+  };
+  /// The model of each showcase vehicle (template name, "+tanker"), built once; no parts when the
   /// template describes none.
-  std::map<std::string, std::vector<VehicleLook::Part>> showroomModels_;
+  std::map<std::string, ShowroomModel> showroomModels_;
   std::map<const GameObject*, Target> showroomTargets_;
   Target showroomMsaa_;
   float showroomYaw_ = 0;
