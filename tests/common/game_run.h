@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/game_types.h"
+#include "common/fixture_io.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
@@ -21,14 +22,12 @@ class GameRun : public ::testing::Test {
  protected:
   void SetUp() override {
     registerGameTypes();
-    Log::setStderr(false);
     Log::clearCapture();
     store = ProgressStore::inMemory();
   }
   void TearDown() override {
     engine.reset();
     store.reset();
-    Log::setStderr(true);
   }
   /// A new engine on the run's store; the one before it goes first.
   void startEngine(const EngineSettings& settings = {}) {
@@ -76,6 +75,7 @@ class GameRun : public ::testing::Test {
     return static_cast<size_t>(std::count(list.begin(), list.end(), what));
   }
 
+  QuietLog quiet;  // before the store and the engine: stderr speaks again once both are gone
   std::unique_ptr<ProgressStore> store;
   std::unique_ptr<Engine> engine;
 };
