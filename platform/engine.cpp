@@ -683,6 +683,7 @@ std::vector<std::string> Engine::performLoad(const std::string& name) {
   Scene* raw = scene.get();
   scenes_.push_back(std::move(scene));
   active_ = raw;
+  ++sceneLoads_;
   TreeGeneration::bump();
   for (GameObject* r : std::vector<GameObject*>(raw->roots_))
     if (HandleTable::lookup(r->handle())) wakeTree(*r);

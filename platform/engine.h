@@ -154,6 +154,10 @@ class Engine : NonCopyable {
   /// requestLoad() (checked in debug builds).
   std::vector<std::string> loadNow(const std::string& name);
   Scene* activeScene() const { return active_; }
+  /// Counts the scenes made active, in every engine of the process: what is gathered from the
+  /// active scene is gathered again when this moves (a scene loaded anew may sit at the address of
+  /// the one before it).
+  static uint64_t sceneLoads() { return sceneLoads_; }
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
   Scene& survivors() { return *survivors_; }
   bool loadPending() const { return pendingLoad_.has_value(); }
@@ -300,6 +304,7 @@ class Engine : NonCopyable {
   std::unique_ptr<Scene> survivors_;
   std::unique_ptr<Scene> templateScene_;
   Scene* active_ = nullptr;
+  static inline uint64_t sceneLoads_ = 0;
   std::optional<std::string> pendingLoad_;
   std::vector<std::string> frameLoadErrors_;
 

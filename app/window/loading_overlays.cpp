@@ -21,8 +21,8 @@ bool namesAnOverlay(const std::string& field) {
 
 void LoadingOverlays::rescan() {
   Engine& e = Engine::current();
-  if (e.activeScene() == scene_) return;
-  scene_ = e.activeScene();
+  if (Engine::sceneLoads() == load_) return;
+  load_ = Engine::sceneLoads();
   overlays_.clear();
   e.forEachObject([&](GameObject& g) {
     for (auto& c : g.components())

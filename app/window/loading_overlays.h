@@ -8,6 +8,7 @@
 #include "platform/handle.h"
 #include "platform/math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace mp {
@@ -27,7 +28,7 @@ class LoadingOverlays {
 
  private:
   void rescan();
-  const Scene* scene_ = nullptr;
+  uint64_t load_ = 0;
   std::vector<Ref<GameObject>> overlays_;
 };
 

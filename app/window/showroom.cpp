@@ -14,8 +14,8 @@ std::string Showroom::templateFor(const std::string& n) {
 
 std::vector<Showroom::Stage> Showroom::stages() {
   Engine& e = Engine::current();
-  if (e.activeScene() != scene_) {
-    scene_ = e.activeScene();
+  if (Engine::sceneLoads() != load_) {
+    load_ = Engine::sceneLoads();
     selectors_.clear();
     if (const TypeInfo* t = Types::of<PlayerCarsSpecUI>())
       for (Component* c : e.findObjectsOfType(*t, true)) selectors_.push_back(static_cast<PlayerCarsSpecUI*>(c));

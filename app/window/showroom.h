@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 namespace mp {
@@ -43,7 +44,7 @@ class Showroom {
   static std::optional<VehicleLook::Source> sourceFor(const Stage& stage);
 
  private:
-  const Scene* scene_ = nullptr;
+  uint64_t load_ = 0;
   std::vector<Ref<PlayerCarsSpecUI>> selectors_;
 };
 

@@ -543,6 +543,15 @@ TEST_F(ShippedScenes, TheShowroomShowsTheVehicleOfTheShowcaseEntryAndFollowsTheP
   ASSERT_NE(first, nullptr);
   first->setActive(false);
   EXPECT_TRUE(room.stages().empty());
+
+  // Back in the menu from a level (a scene loaded anew, which may sit where the last one did), the
+  // same showroom finds the new menu's showcase.
+  ASSERT_TRUE(engine.loadNow("Day 1").empty());
+  engine.frame();
+  EXPECT_TRUE(room.stages().empty());
+  ASSERT_TRUE(engine.loadNow("Main").empty());
+  engine.frame();
+  EXPECT_EQ(seen(), (Seen{"Jeep", "Jeep", false, K::Jeep}));
 }
 
 TEST_F(ShippedScenes, TheLoadingOverlaysAreThePanelsContentMarksAndTakeThePointerWhileShown) {
