@@ -4,6 +4,7 @@
 #include "app/button_press.h"
 #include "app/cli_values.h"
 #include "app/driver.h"
+#include "app/recording.h"
 #include "app/game_types.h"
 #include "app/scene_map.h"
 #include "app/svg_map.h"
@@ -49,7 +50,15 @@ struct LevelResult {
   double real = 0, simulated = 0;
   int routes = 0;
   int parked = 0;  ///< vehicles the parking detector reported parked
+  std::string state;  ///< with --state-hash: the hash of the whole state once the level is over
 };
+
+LevelResult notPlayed(int level) {
+  LevelResult r;
+  r.level = level;
+  r.result = "not played";
+  return r;
+}
 
 /// Plays the game frame by frame with the driver at the controls.
 class Session {
@@ -248,6 +257,7 @@ int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     level.finish(r, won, ended);
     r.used = countdown ? r.limit - std::max(0.0f, countdown->timeLeft()) : 0;
     for (Component* p : engine.findObjectsOfType(*Types::of<Parker>(), true)) r.parked += static_cast<Parker*>(p)->parked();
+    if (options.stateHash) r.state = stateHash(fullState(engine, *engine.store()));
     level.print(true);
     if (!options.mapsDir.empty()) {
       writeMap(options.mapsDir, "mission", "Mission mode", L, SceneMap::capture(nullptr, 0), driver, r.result);
@@ -264,7 +274,7 @@ int playMissionMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
   }
   run.unlockKey = "UnlockedLevels";
   run.unlocked = Prefs::getInt("UnlockedLevels", 0);
-  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back({L, "not played"});
+  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back(notPlayed(L));
   return -1;
 }
 
@@ -329,6 +339,7 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
     r.parked = driver.parkings() - parked0;  // vehicles; the bodies' timed targets say so themselves
     for (Component* c : engine.findObjectsOfType(*Types::of<ParkingPointCollider1>(), true))
       if (const FieldInfo* f = c->type().field("ParkedCheck"); f && f->get(c).asBool()) ++r.parked;
+    if (options.stateHash) r.state = stateHash(fullState(engine, *engine.store()));
     level.print(true);
     if (!options.mapsDir.empty()) {
       SceneMap map = SceneMap::capture(nullptr, 0);
@@ -362,16 +373,16 @@ int playVehicleMode(Session& s, Engine& engine, Driver& driver, const AutoplayOp
   }
   run.unlockKey = "UnlockedLevels1";
   run.unlocked = Prefs::getInt("UnlockedLevels1", 0);
-  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back({L, "not played"});
+  for (int L = run.results.empty() ? first : run.results.back().level + 1; L <= last; ++L) run.results.push_back(notPlayed(L));
   return -1;
 }
 
 /// Prints one mode's closing table; true when a level was played and not won.
-bool printTable(const char* title, const ModeRun& run, bool& missing) {
+bool printTable(const char* title, const ModeRun& run, bool stateHashes, bool& missing) {
   bool lost = false;
   missing = missing || run.results.empty();
-  std::printf("\n%s\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s\n", title, "level", "result", "time used/limit", "margin",
-              "parked", "frames", "routes", "real s");
+  std::printf("\n%s\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s%s\n", title, "level", "result", "time used/limit", "margin",
+              "parked", "frames", "routes", stateHashes ? "state             " : "", "real s");
   for (const LevelResult& r : run.results) {
     bool played = r.result != "not played";
     lost = lost || (played && r.result != "won" && r.result != "stopped");
@@ -385,8 +396,10 @@ bool printTable(const char* title, const ModeRun& run, bool& missing) {
       std::snprintf(routes, sizeof routes, "%d", r.routes);
       std::snprintf(parked, sizeof parked, "%d", r.parked);
     }
-    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames, routes,
-                real);
+    std::string state = stateHashes ? (r.state.empty() ? std::string("-") : r.state) : std::string();
+    if (stateHashes) state.resize(18, ' ');
+    std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s%s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames,
+                routes, state.c_str(), real);
   }
   std::printf("store: %s = %d (levels: %d)\n", run.unlockKey.c_str(), run.unlocked, run.levels);
   return lost;
@@ -459,8 +472,8 @@ int runAutoplay(const CommonOptions& common, const AutoplayOptions& options) {
 
   double realTotal = secondsSince(runStart);
   bool lost = false, missing = false;
-  if (mission) lost = printTable("mission mode", missionRun, missing) || lost;
-  if (vehicle) lost = printTable("vehicle mode", vehicleRun, missing) || lost;
+  if (mission) lost = printTable("mission mode", missionRun, options.stateHash, missing) || lost;
+  if (vehicle) lost = printTable("vehicle mode", vehicleRun, options.stateHash, missing) || lost;
   std::printf("\n%.1f s of game time in %.2f s: %.0fx real time\n", simTotal, realTotal,
               realTotal > 0 ? simTotal / realTotal : 0.0);
   if (!options.mapsDir.empty()) std::printf("maps: %s\n", std::filesystem::absolute(options.mapsDir).string().c_str());

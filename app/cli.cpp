@@ -69,6 +69,8 @@ int runCli(int argc, char** argv) {
   std::string seed;
   autoplay->add_option("--seed", seed, "random seed (a whole number, 0 or more)");
   autoplay->add_option("--maps", autoOpts.mapsDir, "write a top-down SVG map of each level here");
+  autoplay->add_flag("--state-hash", autoOpts.stateHash,
+                     "add each level's state hash (every object's pose, the store, the log) to its row");
 
   PlayOptions playOpts;
   std::vector<std::string> shots;

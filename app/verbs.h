@@ -35,6 +35,7 @@ struct AutoplayOptions {
   std::string levels;            ///< "A-B", empty: all
   unsigned long long seed = 0;
   std::string mapsDir;
+  bool stateHash = false;  ///< a hash of the whole game state after each level, in its row
 };
 /// `motorpool autoplay`: the built-in driver plays every chosen level from the menu.
 int runAutoplay(const CommonOptions& common, const AutoplayOptions& options);

@@ -78,11 +78,12 @@ TEST_F(Autoplay, WinsEveryVehicleModeLevelFromAFreshStore) {
   EXPECT_EQ(store->getInt("UnlockedLevels1", 0), 20);
 }
 
+// To the bit: each row carries the hash of every object's pose, the store and the log.
 TEST_F(Autoplay, TheSameSeedGivesTheSameTable) {
-  ProcessResult a = autoplay("--levels 1-3 --seed 7"), b = autoplay("--levels 1-3 --seed 7");
+  ProcessResult a = autoplay("--levels 1-3 --seed 7 --state-hash"), b = autoplay("--levels 1-3 --seed 7 --state-hash");
   ASSERT_EQ(a.status, 0) << a.output;
   ASSERT_EQ(b.status, 0) << b.output;
-  EXPECT_FALSE(table(a.output).empty());
+  EXPECT_TRUE(std::regex_search(table(a.output), std::regex(R"(^1 .* [0-9a-f]{16}\n)"))) << a.output;
   EXPECT_EQ(table(a.output), table(b.output));
 }
 
