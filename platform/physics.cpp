@@ -661,12 +661,23 @@ void PhysicsWorld::Impl::writeBack() {
 }
 
 void PhysicsWorld::Impl::collectTriggers(std::vector<std::pair<Handle, Handle>>& entries) {
+  // What a trigger's overlap test can find: bodies and movers, a handful. Their leaves in the
+  // broadphase, as its walk will meet them, tell which triggers need no walk at all.
+  std::vector<btDbvtVolume>& reach = reachScratch;
+  reach.clear();
+  auto leafOf = [&](const btCollisionObject& o) {
+    if (auto* p = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle()); p && p->leaf) reach.push_back(p->leaf->volume);
+  };
+  for (auto& b : bodies)
+    if (b->body && b->inWorld) leafOf(*b->body);
+  for (ColliderProxy* cp : live)
+    if (cp->mover && cp->collider && cp->object) leafOf(*cp->object);
   for (ColliderProxy* cpp : live) {
     ColliderProxy& cp = *cpp;
     if (!cp.collider || !cp.trigger || !cp.object) continue;
     syncStandalone(cp);  // it may sit on an object that a body just moved
     TriggerCallback cb(cp.object.get());
-    world.contactTest(cp.object.get(), cb);
+    if (reachesAny(*cp.object, reach)) world.contactTest(cp.object.get(), cb);
     std::vector<Handle> now;
     now.reserve(cb.found.size());
     for (auto& f : cb.found) {
@@ -676,6 +687,21 @@ void PhysicsWorld::Impl::collectTriggers(std::vector<std::pair<Handle, Handle>>&
     }
     cp.inside = std::move(now);
   }
+}
+
+bool PhysicsWorld::Impl::reachesAny(const btCollisionObject& trigger, const std::vector<btDbvtVolume>& leaves) {
+  // The overlap test visits only leaves whose box meets the trigger's (as contactTest takes it).
+  // Passed over only when they lie apart on some axis by plain comparisons, which no NaN passes:
+  // a trigger or leaf that is no number is still tested as before.
+  btVector3 lo, hi;
+  trigger.getCollisionShape()->getAabb(trigger.getWorldTransform(), lo, hi);
+  for (const btDbvtVolume& v : leaves) {
+    const btVector3 &vlo = v.Mins(), &vhi = v.Maxs();
+    bool apart = false;
+    for (int i = 0; i < 3 && !apart; ++i) apart = hi[i] < vlo[i] || vhi[i] < lo[i];
+    if (!apart) return true;
+  }
+  return false;
 }
 
 // --- PhysicsWorld --------------------------------------------------------------------------------

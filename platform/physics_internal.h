@@ -8,6 +8,7 @@
 #include "platform/rigid_body.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <memory>
@@ -200,6 +201,10 @@ struct PhysicsWorld::Impl final : TransformWatcher {
   // After the simulation.
   void writeBack();
   void collectTriggers(std::vector<std::pair<Handle, Handle>>& entries);
+  /// Whether a trigger's box may meet any of these broadphase leaves (false only when it surely
+  /// meets none, so its overlap test would find nothing).
+  static bool reachesAny(const btCollisionObject& trigger, const std::vector<btDbvtVolume>& leaves);
+  std::vector<btDbvtVolume> reachScratch;
 };
 
 /// A component's hooks: into the current engine's physics world (made on first use) and out of it
