@@ -629,6 +629,9 @@ void Driver::setRoute(std::vector<RoutePoint> route, bool passThrough) {
     }
   }
   size_t n = route_.size();
+  // Where the rear axle is at each point, for the pursuit: the shape is the one the route was planned for.
+  rearAxle_.resize(n);
+  for (size_t i = 0; i < n; ++i) rearAxle_[i] = route_[i].pos + headingDir(route_[i].heading) * shape_.rearAxleZ;
   along_.assign(n, 0);
   for (size_t i = 1; i < n; ++i) along_[i] = along_[i - 1] + glm::length(route_[i].pos - route_[i - 1].pos);
   segEnd_.clear();
@@ -728,12 +731,19 @@ void Driver::follow(double dt) {
   bool reverse = route_[std::min(idx_, end - 1)].reverse;
   double dir = reverse ? -1 : 1;
 
-  // Where on its run the vehicle is: the nearest point a little way ahead.
-  double best = 1e18;
+  // Where on its run the vehicle is: the nearest point a little way ahead. A point whose squared
+  // distance is clearly past the best one's square cannot come nearer, and needs no root taken.
+  double best = 1e18, passOver = 1e36 * (1 + 1e-9);
   size_t bestI = idx_;
   for (size_t i = idx_; i < end && i < idx_ + 60; ++i) {
-    double d = glm::length(route_[i].pos - pose.pos);
-    if (d < best) best = d, bestI = i;
+    Vec2d v = route_[i].pos - pose.pos;
+    double sq = glm::dot(v, v);
+    if (sq > passOver) continue;
+    double d = std::sqrt(sq);  // what glm::length gives
+    if (d < best) {
+      best = d, bestI = i;
+      passOver = best >= 1e-100 ? best * best * (1 + 1e-9) : 1e300;
+    }
   }
   idx_ = bestI;
   if (best > 3.0) {
@@ -772,7 +782,7 @@ void Driver::follow(double dt) {
   Vec2d aim;
   bool found = false;
   for (size_t i = idx_; i < end; ++i) {
-    Vec2d r = route_[i].pos + headingDir(route_[i].heading) * shape_.rearAxleZ;
+    const Vec2d& r = rearAxle_[i];
     if (glm::length(r - rear) >= look) {
       aim = r;
       found = true;

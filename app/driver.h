@@ -113,6 +113,7 @@ class Driver : NonCopyable {
   std::vector<double> along_;   ///< arc length at each point
   std::vector<double> vmax_;    ///< speed limit at each point, m/s
   std::vector<size_t> segEnd_;  ///< end (exclusive) of each run in one direction
+  std::vector<Vec2d> rearAxle_; ///< where the rear axle is at each point
   size_t seg_ = 0, idx_ = 0;
   bool passThrough_ = false;
   Phase phase_ = Phase::Idle;
