@@ -687,7 +687,7 @@ bool Driver::worldChanged() {
   CarController* car = car_.get();
   if (!car) return false;
   double groundY = SceneMap::groundBelow(car->transform().position());
-  SceneMap map = SceneMap::capture(&car->gameObject(), groundY);
+  SceneMap map = SceneMap::capture(&car->gameObject(), groundY, SceneMap::Parts::Planning);
   bool moved = map.obstacles.size() != plannedObstacles_.size();
   for (size_t i = 0; !moved && i < map.obstacles.size(); ++i)
     moved = glm::length(map.obstacles[i].box.center - plannedObstacles_[i]) > 0.5;

@@ -42,6 +42,27 @@ bool closedGate(const GameObject& o) {
 
 const TypeInfo& colliderType() { return *Types::of<Collider>(); }
 
+/// Every collider of the world, inactive ones too, in hierarchy order: gathered again only once the
+/// object tree has changed (an object or component come, gone, moved in the hierarchy or switched),
+/// not searched for in the whole tree at each look. Whether one is on is read where it is used.
+class ColliderIndex : public Service {
+ public:
+  static const std::vector<Ref<Collider>>& get() {
+    Engine& e = Engine::current();
+    ColliderIndex& index = e.service<ColliderIndex>();
+    if (index.generation_ != TreeGeneration::value()) {
+      index.generation_ = TreeGeneration::value();
+      index.colliders_.clear();
+      for (Component* c : e.findObjectsOfType(colliderType(), true)) index.colliders_.emplace_back(static_cast<Collider*>(c));
+    }
+    return index.colliders_;
+  }
+
+ private:
+  uint64_t generation_ = 0;
+  std::vector<Ref<Collider>> colliders_;
+};
+
 }  // namespace
 
 MapShape SceneMap::outline(const Collider& c) {
@@ -68,32 +89,34 @@ double SceneMap::groundBelow(const Vec3& p) {
   return 0;
 }
 
-SceneMap SceneMap::capture(const GameObject* self, double groundY) {
+SceneMap SceneMap::capture(const GameObject* self, double groundY, Parts parts) {
   SceneMap map;
   Engine& e = Engine::current();
+  const bool all = parts == Parts::All;
   bool haveBounds = false;
-  for (Component* comp : e.findObjectsOfType(colliderType(), true)) {
-    auto* c = static_cast<Collider*>(comp);
+  for (const Ref<Collider>& ref : ColliderIndex::get()) {
+    Collider* c = ref.get();
+    if (!c) continue;
     const GameObject& o = c->gameObject();
     if (c->getComponent<RemoveParkerVisiblilty>() && c->trigger) {
-      map.spots.push_back(outline(*c));
+      if (all) map.spots.push_back(outline(*c));
       continue;
     }
     if (c->trigger && o.compareTag("ParkPoint")) {
       // A vehicle-mode spot, drawn while its level is on (its end position comes and goes).
       const Transform* level = o.transform().parent();
-      if (!level || level->gameObject().activeInHierarchy()) {
+      if (all && (!level || level->gameObject().activeInHierarchy())) {
         map.spots.push_back(outline(*c));
         map.spots.back().active = c->inWorld();
       }
       continue;
     }
     if (c->trigger && c->getComponent<collisiondetection>()) {
-      if (c->inWorld()) map.hazards.push_back(outline(*c));
+      if (all && c->inWorld()) map.hazards.push_back(outline(*c));
       continue;
     }
     if (c->getComponent<CheckPoint>() && c->trigger) {
-      map.checkpoints.push_back(outline(*c));
+      if (all) map.checkpoints.push_back(outline(*c));
       continue;
     }
     if (!c->inWorld() || c->trigger || isBelow(o, self)) continue;
@@ -110,6 +133,7 @@ SceneMap SceneMap::capture(const GameObject* self, double groundY) {
     if (closedGate(o)) continue;
     map.obstacles.push_back(outline(*c));
   }
+  if (!all) return map;
   // Flat boxes drawn on the ground layer: the roads and yards a player sees.
   int groundLayer = Layers::nameToLayer("Ground");
   for (Component* comp : e.findObjectsOfType(*Types::of<Renderer>())) {

@@ -24,9 +24,12 @@ struct MapShape {
 
 class SceneMap {
  public:
+  /// What a capture takes: everything, or only what a route is planned on (the area and the
+  /// obstacles; the spots, checkpoints, hazards and painted ground are for the picture).
+  enum class Parts { All, Planning };
   /// What blocks a vehicle whose ground is at `groundY`: solid colliders it would hit, leaving out
   /// `self` (the vehicle driven, and everything below it) and gates that open as a vehicle drives up.
-  static SceneMap capture(const GameObject* self, double groundY);
+  static SceneMap capture(const GameObject* self, double groundY, Parts parts = Parts::All);
   /// The outline of one collider.
   static MapShape outline(const Collider& c);
   /// The ground height under a point (the top of the first solid collider below it), or 0.

@@ -220,5 +220,51 @@ TEST_F(DriverLevel, OnlyTheControlsMoveTheCarAndTurningItOffLetsGo) {
   EXPECT_FALSE(parker()->parked());
 }
 
+TEST_F(DriverLevel, EachMapCaptureSeesTheWorldAsItIsNowAndPlanningTakesTheSameObstacles) {
+  auto names = [](const std::vector<MapShape>& shapes) {
+    std::vector<std::string> out;
+    for (const MapShape& s : shapes) out.push_back(s.name);
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  GameObject* wall = box("Wall", {10, 1, 0}, {2, 2, 2});
+  spot({0, 0, 30}, 0);
+  SceneMap full = SceneMap::capture(nullptr, 0);
+  EXPECT_EQ(names(full.obstacles), Names{"Wall"});
+  EXPECT_EQ(names(full.spots), Names{"Spot"});
+
+  // A block made after the first look, and one made under the wall: both counted at the next look,
+  // in the order of the tree.
+  GameObject* crate = box("Crate", {-10, 1, 0}, {2, 2, 2});
+  GameObject* post = box("Post", {10, 1, 5}, {1, 2, 1});
+  post->transform().setParent(&wall->transform());
+  EXPECT_EQ(names(SceneMap::capture(nullptr, 0).obstacles), (Names{"Wall", "Post", "Crate"}));
+  // Moved in the hierarchy: the order follows.
+  post->transform().setParent(nullptr);
+  EXPECT_EQ(names(SceneMap::capture(nullptr, 0).obstacles), (Names{"Wall", "Crate", "Post"}));
+  // Switched off, then destroyed: gone from the map, and no look afterwards touches it.
+  crate->setActive(false);
+  EXPECT_EQ(names(SceneMap::capture(nullptr, 0).obstacles), (Names{"Wall", "Post"}));
+  crate->setActive(true);
+  Objects::destroy(crate);
+  frames(1);
+  EXPECT_EQ(names(SceneMap::capture(nullptr, 0).obstacles), (Names{"Wall", "Post"}));
+  // Moved by game code: the outline is where the object is now.
+  wall->transform().setPosition({12, 1, 0});
+  full = SceneMap::capture(nullptr, 0);
+  EXPECT_DOUBLE_EQ(full.obstacles[0].box.center.x, 12);
+
+  // What a route is planned on is the same, without what only the picture needs.
+  SceneMap planning = SceneMap::capture(nullptr, 0, SceneMap::Parts::Planning);
+  ASSERT_EQ(names(planning.obstacles), names(full.obstacles));
+  for (size_t i = 0; i < full.obstacles.size(); ++i) {
+    EXPECT_EQ(planning.obstacles[i].box.center, full.obstacles[i].box.center);
+    EXPECT_EQ(planning.obstacles[i].box.yaw, full.obstacles[i].box.yaw);
+  }
+  EXPECT_EQ(planning.lo, full.lo);
+  EXPECT_EQ(planning.hi, full.hi);
+  EXPECT_TRUE(planning.spots.empty());
+}
+
 }  // namespace
 }  // namespace mp::test
