@@ -1,5 +1,6 @@
 #include "characters/body_pose.h"
 
+#include "characters/pose_chain.h"
 #include "platform/engine.h"
 
 #include <cmath>
@@ -18,6 +19,9 @@ void BodyPose::takeRest() {
     legRest_.push_back(t ? Rest{t->localPosition(), t->localRotation()} : Rest{});
   }
   if (Transform* b = body.get()) bodyRest_ = {b->localPosition(), b->localRotation()};
+  // What was written came from the rest taken before: none of it holds any more.
+  legWritten_.assign(legs.size(), Written{});
+  bodyWritten_ = Written{};
   rested_ = true;
 }
 
@@ -44,25 +48,51 @@ void BodyPose::lateUpdate() {
     Transform* t = legs[i].get();
     if (!t) continue;
     float side = i % 2 == 0 ? 1.0f : -1.0f;
-    t->setLocalRotation(legRest_[i].rotation * math::euler(side * stride * swing, 0, 0));
+    float angle = side * stride * swing;
+    Written& w = legWritten_[i];
+    const Written::Key key{Vec3(0), Vec3(angle, 0, 0), true};
+    if (w.holds(*t, key, false)) continue;
+    t->setLocalRotation(legRest_[i].rotation * math::euler(angle, 0, 0));
+    w.take(*t, key);
   }
 
   Transform* b = body.get();
   if (!b) return;
   Vec3 offset(0, bob * std::fabs(swing), 0);
-  Quat tilt = math::identity();
+  // The tilt by its Euler angles: standing up straight is the identity, no turn of zero degrees.
+  bool tilted = false;
+  Vec3 tiltAngles(0);
   if (rearing && rearTime > 0) {
     // Up, a moment at the top, and down again over the state's time.
     float u = math::clamp01(anim->stateTime() / rearTime);
     float lift = std::sin(math::kPi * u);
-    tilt = math::euler(-rearAngle * math::clamp01(lift * 1.4f), 0, 0);
+    tilted = true;
+    tiltAngles = Vec3(-rearAngle * math::clamp01(lift * 1.4f), 0, 0);
   } else if (dead) {
     float u = fallTime > 0 ? math::clamp01(anim->stateTime() / fallTime) : 1.0f;
-    tilt = math::euler(0, 0, deadAngle * u * u);
+    tilted = true;
+    tiltAngles = Vec3(0, 0, deadAngle * u * u);
     offset = Vec3(0);
   }
+  const Written::Key key{offset, tiltAngles, tilted};
+  if (bodyWritten_.holds(*b, key, true)) return;
+  Quat tilt = tilted ? math::euler(tiltAngles) : math::identity();
   b->setLocalPosition(bodyRest_.position + offset);
   b->setLocalRotation(bodyRest_.rotation * tilt);
+  bodyWritten_.take(*b, key);
+}
+
+bool BodyPose::Written::holds(const Transform& t, const Key& k, bool withPosition) const {
+  return valid && !t.watched() && k.tilted == key.tilted && bitEqual(k.offset, key.offset) &&
+         bitEqual(k.angles, key.angles) && bitEqual(rotation, t.localRotation()) &&
+         (!withPosition || bitEqual(position, t.localPosition()));
+}
+
+void BodyPose::Written::take(const Transform& t, const Key& k) {
+  valid = true;
+  key = k;
+  position = t.localPosition();
+  rotation = t.localRotation();
 }
 
 void BodyPose::registerType() {

@@ -46,8 +46,27 @@ class BodyPose : public Component {
     Vec3 position{0};
     Quat rotation{1, 0, 0, 0};
   };
+  /// What a part was last given and from what: the rest is fixed between takeRest() calls, so the
+  /// same key gives the same pose, and a part still holding that pose needs no write (a watched
+  /// one is written all the same, so that its watcher hears of it as before).
+  struct Written {
+    struct Key {
+      Vec3 offset{0};  ///< added to the rest position (the body only)
+      Vec3 angles{0};  ///< Euler angles of the turn after the rest rotation, when `tilted`
+      bool tilted = false;
+    };
+    bool valid = false;
+    Key key;
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    /// Whether `t` holds what the key gave last time (its position too, `withPosition`).
+    bool holds(const Transform& t, const Key& k, bool withPosition) const;
+    void take(const Transform& t, const Key& k);
+  };
   void takeRest();
   std::vector<Rest> legRest_;
+  std::vector<Written> legWritten_;
+  Written bodyWritten_;
   Rest bodyRest_;
   bool rested_ = false;
   float phase_ = 0;

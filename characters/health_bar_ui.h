@@ -2,6 +2,7 @@
 // distance to it, so that it keeps one size on screen.
 #pragma once
 
+#include "characters/pose_chain.h"
 #include "platform/camera.h"
 #include "platform/component.h"
 
@@ -19,6 +20,11 @@ class HealthBarUi : public Component {
 
  private:
   Ref<Camera> Cam;
+  // What the last update read and left: the marker's and the camera's chains of local poses (the
+  // marker's taken after its own rotation and scale were written) and the factor.
+  PoseChain barSeen_;
+  PoseChain camSeen_;
+  Vec3 factorSeen_{0};
 };
 
 }  // namespace mp
