@@ -50,6 +50,9 @@ int runCli(int argc, char** argv) {
 
   auto* check = app.add_subcommand("check-content", "load and validate every scene and template");
   addCommon(check, "not used: checking content reads no progress");
+  bool bakeNavigation = false;
+  check->add_flag("--bake-navigation", bakeNavigation,
+                  "also bake every scene's navigation mesh into the content's navigation.bin");
 
   ScenarioOptions scen;
   bool helpAds = false, helpLanguage = false;
@@ -109,7 +112,7 @@ int runCli(int argc, char** argv) {
   System::catchStopSignals();
   // Every option value is read before any verb starts, so a bad one costs nothing.
   try {
-    if (*check) return runCheckContent(common);
+    if (*check) return runCheckContent(common, bakeNavigation);
     if (*run) {
       if (helpAds) return printAdOptions();
       if (helpLanguage) return printScenarioLanguage();

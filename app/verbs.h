@@ -15,8 +15,9 @@ struct CommonOptions {
   std::string dataDir;     ///< where progress is stored; empty: the default data dir
 };
 
-/// Loads every scene and template and reports every fault; 0 when the content is clean.
-int runCheckContent(const CommonOptions& common);
+/// Loads every scene and template and reports every fault, the shipped navigation meshes' too;
+/// 0 when the content is clean. With `bakeNavigation`, clean content's meshes are written afresh.
+int runCheckContent(const CommonOptions& common, bool bakeNavigation = false);
 
 struct ScenarioOptions {
   std::vector<std::string> files;  ///< files, or folders whose *.scn files run in path order

@@ -8,6 +8,7 @@
 //   content/textures/N.json   the texture named N: {"wrap": "repeat" | "clamp", and either
 //                              "image": "N.png" (beside it) or "width": W, "height": H,
 //                              "pixels": [[r, g, b(, a)], ...] (W x H colours, rows from the bottom)}
+//   content/navigation.bin    the scenes' baked navigation meshes (platform/nav_mesh_file.h)
 //
 //   OBJECT = {"name": "Pause", "tag": "Player", "layer": 8 or "Parking", "active": true,
 //             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],

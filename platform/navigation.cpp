@@ -1,6 +1,7 @@
 #include "platform/navigation.h"
 
 #include "platform/collider.h"
+#include "platform/content.h"
 #include "platform/log.h"
 #include "platform/navigation_internal.h"
 #include "platform/rigid_body.h"
@@ -105,6 +106,18 @@ const std::vector<unsigned char>* Navigation::Impl::bakedBefore(const std::vecto
 void Navigation::Impl::remember(std::vector<unsigned char> key, std::vector<unsigned char> data) {
   if (bakedMeshes.size() >= kBakedMeshes) bakedMeshes.erase(bakedMeshes.begin());
   bakedMeshes.push_back({std::move(key), std::move(data)});
+}
+
+const ShippedNavMesh* Navigation::Impl::shippedFor(const std::vector<unsigned char>& key) {
+  if (!shippedRead) {
+    shippedRead = true;
+    std::string why;
+    if (NavMeshFile::read(NavMeshFile::pathIn(Engine::current().content().dir()), shipped, why) == NavMeshFile::Status::Bad)
+      Log::warning("The shipped navigation meshes are not used, every level bakes its own: " + why);
+  }
+  for (const ShippedNavMesh& m : shipped)
+    if (m.key == key) return &m;
+  return nullptr;
 }
 
 const char* Navigation::Impl::use(const std::vector<unsigned char>& data, float agentRadius) {
@@ -354,6 +367,14 @@ Navigation::~Navigation() = default;
 
 bool Navigation::ready() const { return impl_->baked; }
 
+bool Navigation::currentMesh(std::vector<unsigned char>& key, std::vector<unsigned char>& data) const {
+  // The mesh in use is always the one used last of those kept.
+  if (!impl_->baked || impl_->bakedMeshes.empty()) return false;
+  key = impl_->bakedMeshes.back().key;
+  data = impl_->bakedMeshes.back().data;
+  return true;
+}
+
 int Navigation::crowdUpdates() const { return impl_->updates; }
 
 void Navigation::sceneLoaded(Scene&) {
@@ -495,6 +516,16 @@ bool Navigation::bake() {
     ++reused_;
     const char* step = m.use(*data, s.agentRadius);
     return step ? fail(step) : true;
+  }
+  if (const ShippedNavMesh* shipped = useShippedMeshes ? m.shippedFor(key) : nullptr) {
+    const char* step = m.use(shipped->data, s.agentRadius);
+    if (!step) {
+      ++shipped_;
+      m.remember(std::move(key), shipped->data);
+      return true;
+    }
+    Log::warning("The navigation mesh shipped for \"" + shipped->scene + "\" couldn't be used (" + step + "): it is baked instead");
+    m.clear();
   }
 
   rcConfig cfg{};

@@ -3,9 +3,10 @@
 // moves navigation agents over it. The bake runs after a scene has loaded or a marked collider has
 // come on or gone off (a level root switched on at scene start): once, at the next query,
 // destination request or frame step with agents on it, so no agent plans on a stale mesh and no
-// frame bakes twice. Obstacles well away from anything walkable are no part of the bake, and a
-// geometry baked before (a level loaded again) reuses its mesh. Agents move in the frame step, after
-// update and before late update, by scaled time.
+// frame bakes twice. Obstacles well away from anything walkable are no part of the bake; a geometry
+// baked before (a level loaded again) reuses its mesh, and one that the content ships a mesh for
+// (NavMeshFile) loads it rather than baking. Agents move in the frame step, after update and before
+// late update, by scaled time.
 #pragma once
 
 #include "platform/engine.h"
@@ -37,6 +38,9 @@ class Navigation : public Service {
   /// A crowd in which nobody has moved, or meant to, for many frames is not updated again until
   /// something changes; false updates it every frame. Either way the agents do exactly the same.
   bool skipStandingCrowd = true;
+  /// A geometry that the content ships a mesh for loads that mesh (the same bytes a bake gives)
+  /// instead of baking; false always bakes (to write the shipped meshes afresh).
+  bool useShippedMeshes = true;
 
   /// Bakes the mesh from the marked colliders now (agents are placed on it again). False, with the
   /// reason logged, when there is nothing to walk on or the bake fails.
@@ -51,6 +55,10 @@ class Navigation : public Service {
   int bakeCount() const { return bakes_; }
   /// Bakes that found their geometry baked before and reused its mesh.
   int meshesReused() const { return reused_; }
+  /// Bakes that loaded the mesh the content ships for their geometry.
+  int meshesShipped() const { return shipped_; }
+  /// The mesh in use and every byte it was baked from; false with no mesh.
+  bool currentMesh(std::vector<unsigned char>& key, std::vector<unsigned char>& data) const;
   /// Crowd updates run so far (frames with agents on a mesh, less those the crowd stood still).
   int crowdUpdates() const;
   /// The point of the mesh nearest `p` (within a few units), or false.
@@ -74,6 +82,7 @@ class Navigation : public Service {
   bool changed_ = true;  ///< the mesh is not (or no longer) what the marked colliders make
   int bakes_ = 0;
   int reused_ = 0;
+  int shipped_ = 0;
 };
 
 }  // namespace mp

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/nav_agent.h"
+#include "platform/nav_mesh_file.h"
 #include "platform/navigation.h"
 
 #include <DetourCrowd.h>
@@ -42,11 +43,16 @@ struct Navigation::Impl {
   };
   std::vector<BakedMesh> bakedMeshes;
   static constexpr size_t kBakedMeshes = 8;
+  /// The meshes the content ships, read at the first bake that looks for one.
+  std::vector<ShippedNavMesh> shipped;
+  bool shippedRead = false;
 
   void clear();
   /// The mesh data once baked from `key`, or null.
   const std::vector<unsigned char>* bakedBefore(const std::vector<unsigned char>& key);
   void remember(std::vector<unsigned char> key, std::vector<unsigned char> data);
+  /// The mesh the content ships for `key`, or null (a file that cannot be used is said once).
+  const ShippedNavMesh* shippedFor(const std::vector<unsigned char>& key);
   /// Sets up the mesh, its query and the crowd from baked mesh data and places the agents on it;
   /// null, or the step that failed.
   const char* use(const std::vector<unsigned char>& data, float agentRadius);

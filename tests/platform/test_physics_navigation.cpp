@@ -2,20 +2,25 @@
 #include "common/quiet_engine.h"
 #include "platform/collider.h"
 #include "platform/nav_agent.h"
+#include "platform/nav_mesh_file.h"
 #include "platform/navigation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 namespace mp::test {
 namespace {
 
 /// A 40 x 40 walkable floor with a 12-unit wall across the way at z 5.
 struct Yard : QuietEngine {
-  Yard() {
-    start();
+  explicit Yard(const EngineSettings& settings = {}) {
+    start(settings);
     place("Floor", {0, -0.5f, 0}, {40, 1, 40}, NavRole::Walkable);
     place("Wall", {0, 1, 5}, {12, 2, 1}, NavRole::Obstacle);
     place("Scenery", {0, 1, -10}, {40, 2, 1}, NavRole::None);  // not in the mesh: agents walk through it
@@ -221,6 +226,135 @@ TEST(Navigation, ACrowdStandingStillIsNotUpdatedAndEveryAgentDoesExactlyWhatItWo
   ASSERT_EQ(a.size(), b.size());
   size_t first = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
   EXPECT_EQ(first, a.size()) << "poses differ from frame " << first / (4 * (sizeof(Vec3) + sizeof(Quat)));
+}
+
+/// The yard's mesh as a fresh bake gives it, with all it was baked from.
+ShippedNavMesh yardMesh(std::vector<Vec3>* outline = nullptr) {
+  Yard y;
+  y.nav().useShippedMeshes = false;
+  ShippedNavMesh m{"Yard", {}, {}};
+  EXPECT_TRUE(y.nav().bake());
+  EXPECT_TRUE(y.nav().currentMesh(m.key, m.data));
+  if (outline) y.nav().outline(*outline);
+  return m;
+}
+
+EngineSettings contentIn(const std::string& dir) {
+  EngineSettings s;
+  s.contentDir = dir;
+  return s;
+}
+
+TEST(Navigation, AGeometryTheContentShipsAMeshForLoadsThatMeshAndAnyOtherBakesWithoutAWord) {
+  std::vector<Vec3> baked;
+  ShippedNavMesh mesh = yardMesh(&baked);
+  TempDir dir;
+  std::string path = NavMeshFile::pathIn(dir.path()), why;
+  ASSERT_TRUE(NavMeshFile::write(path, {ShippedNavMesh{"Other", {1, 2, 3}, mesh.data}}, why)) << why;
+  ASSERT_TRUE(NavMeshFile::write(path, {mesh}, why)) << why;  // over the old one
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing left beside it";
+
+  Log::clearCapture();
+  Yard y(contentIn(dir.path()));
+  ASSERT_TRUE(y.nav().bake());
+  EXPECT_EQ(y.nav().meshesShipped(), 1);
+  ShippedNavMesh used{"Yard", {}, {}};
+  ASSERT_TRUE(y.nav().currentMesh(used.key, used.data));
+  EXPECT_EQ(used, mesh) << "the very bytes a bake gives";
+  std::vector<Vec3> loaded;
+  y.nav().outline(loaded);
+  EXPECT_EQ(loaded, baked);
+  std::vector<Vec3> corners;
+  EXPECT_TRUE(y.nav().findPath({0, 0, 0}, {0, 0, 10}, corners));
+  EXPECT_GT(corners.size(), 2u) << "round the wall";
+
+  // Baked again: the mesh in memory serves, as for any mesh baked before.
+  ASSERT_TRUE(y.nav().bake());
+  EXPECT_EQ(y.nav().meshesShipped(), 1);
+  EXPECT_EQ(y.nav().meshesReused(), 1);
+  // A crate on the floor is a geometry the content ships nothing for: it bakes.
+  y.place("Crate", {-10, 1, -10}, {4, 2, 4}, NavRole::Obstacle);
+  ASSERT_TRUE(y.nav().bake());
+  EXPECT_EQ(y.nav().meshesShipped(), 1);
+  EXPECT_EQ(y.nav().meshesReused(), 1);
+  y.nav().outline(loaded);
+  EXPECT_NE(loaded, baked);
+  EXPECT_TRUE(capturedAt(LogLevel::Warning).empty()) << capturedAt(LogLevel::Warning).front().text;
+}
+
+/// 64-bit FNV-1a, as the file's checksum is taken.
+uint64_t fnv1a(const std::string& s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+/// The bytes with `at` overwritten by `with` and the checksum taken again, as a careful forger would.
+std::string rewritten(std::string bytes, size_t at, uint32_t with) {
+  std::memcpy(bytes.data() + at, &with, sizeof with);
+  uint64_t h = fnv1a(bytes.substr(0, bytes.size() - 8));
+  std::memcpy(bytes.data() + bytes.size() - 8, &h, sizeof h);
+  return bytes;
+}
+
+TEST(Navigation, AShippedMeshFileThatCannotBeUsedIsSaidInOneLineAndTheMeshIsBaked) {
+  ShippedNavMesh mesh = yardMesh();
+  const std::string good = NavMeshFile::encode({mesh});
+  ShippedNavMesh cut = mesh;
+  cut.data.resize(cut.data.size() - 4);
+  std::string damaged = good;
+  damaged[good.size() / 2] ^= 0x10;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    const char* says;  ///< in the warning; null: no warning at all
+  };
+  auto bytes = [](std::string b) { return [b](const std::string& p) { writeBytes(p, b); }; };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}, nullptr},
+      {"a directory", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, "is a directory"},
+      {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "is a FIFO"},
+      {"endless", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, "is a device"},
+      {"too large", [](const std::string& p) {
+         writeBytes(p, "");
+         ASSERT_EQ(::truncate(p.c_str(), NavMeshFile::kMaxBytes + 1), 0);
+       },
+       "is larger than"},
+      {"empty", bytes(""), "not a navigation mesh file"},
+      {"someone else's", bytes("MPNAVMSX" + good.substr(8)), "not a navigation mesh file"},
+      {"cut short", bytes(good.substr(0, good.size() - 100)), "checksum does not match"},
+      {"damaged", bytes(damaged), "checksum does not match"},
+      {"another format", bytes(rewritten(good, 8, 2)), "format version 2, not 1"},
+      {"another Detour", bytes(rewritten(good, 12, 6)), "Detour data version 6"},
+      {"too many meshes", bytes(rewritten(good, 16, 1u << 30)), "more than any content has"},
+      {"a mesh running past the end", bytes(rewritten(good, 20, 1u << 30)), "cut short"},
+      {"a tile short of its counts", bytes(NavMeshFile::encode({cut})), "the mesh of \"Yard\" is not a whole Detour tile"},
+      {"a tile that claims too few bytes", bytes(NavMeshFile::encode({ShippedNavMesh{"Yard", mesh.key, {1, 2, 3}}})),
+       "not a whole Detour tile"},
+      {"bytes after its meshes", bytes(rewritten(good, 16, 0)), "bytes left over"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = NavMeshFile::pathIn(dir.path());
+    c.make(path);
+    Log::clearCapture();
+    Yard y(contentIn(dir.path()));
+    ASSERT_TRUE(y.nav().bake());
+    y.place("Crate", {-10, 1, -10}, {4, 2, 4}, NavRole::Obstacle);
+    ASSERT_TRUE(y.nav().bake());
+    EXPECT_EQ(y.nav().meshesShipped(), 0);
+    EXPECT_EQ(y.nav().bakeCount(), 2);
+    std::vector<LogLine> warnings = capturedAt(LogLevel::Warning);
+    if (!c.says) {
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << "once, however many bakes";
+    EXPECT_NE(warnings[0].text.find("\"" + path + "\""), std::string::npos) << warnings[0].text;
+    EXPECT_NE(warnings[0].text.find(c.says), std::string::npos) << warnings[0].text;
+    EXPECT_EQ(warnings[0].text.find('\n'), std::string::npos);
+  }
 }
 
 }  // namespace
