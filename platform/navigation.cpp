@@ -87,6 +87,8 @@ void Navigation::Impl::clear() {
   dtFreeNavMeshQuery(query);
   dtFreeNavMesh(mesh);
   crowd = nullptr;
+  slotAgents = nullptr;
+  slotEnd = 0;
   query = nullptr;
   mesh = nullptr;
   baked = false;
@@ -137,6 +139,7 @@ const char* Navigation::Impl::use(const std::vector<unsigned char>& data, float 
   maxAgentRadius = std::max(2.0f, agentRadius);
   crowd = dtAllocCrowd();
   if (!crowd || !crowd->init(512, maxAgentRadius, mesh)) return "crowd";
+  slotAgents = crowd->getEditableAgent(0);
   baked = true;
   for (Handle h : agents)
     if (auto* a = static_cast<NavAgent*>(HandleTable::lookup(h))) place(*a);
@@ -191,6 +194,7 @@ void Navigation::Impl::place(NavAgent& a) {
     Log::warning("NavAgent on " + a.gameObject().toString() + " couldn't be placed: the crowd is full");
     return;
   }
+  slotEnd = std::max(slotEnd, a.slot_ + 1);
   a.written_ = a.transform().position();
   if (a.moving_) requestTarget(a);
 }
@@ -292,23 +296,55 @@ bool Navigation::Impl::standingStill(float dt) const {
   return skipStanding && !idle.queueUsed && idle.runs >= kIdleRunsBeforeSkipping && dt == idle.dt;
 }
 
-void Navigation::Impl::snapshot(std::vector<unsigned char>& out, std::vector<int>& slots) const {
+namespace {
+
+/// Where an agent's replan clock lies in it, and where it ends: the update advances it even for an
+/// agent standing still, so it is checked on its own. (No offsetof: no standard-layout type.)
+size_t clockAt(const dtCrowdAgent& ag) {
+  return static_cast<size_t>(reinterpret_cast<const unsigned char*>(&ag.targetReplanTime) - reinterpret_cast<const unsigned char*>(&ag));
+}
+size_t clockEnd(const dtCrowdAgent& ag) { return clockAt(ag) + sizeof ag.targetReplanTime; }
+
+}  // namespace
+
+void Navigation::Impl::snapshot() {
+  std::vector<unsigned char>& out = idle.before;
   out.clear();
-  slots.clear();
-  auto put = [&out](const void* p, size_t n) { appendBytes(out, p, n); };
-  for (int i = 0; i < crowd->getAgentCount(); ++i) {
-    const dtCrowdAgent* ag = crowd->getAgent(i);
+  idle.slots.clear();
+  for (int i = 0; i < slotEnd; ++i) {
+    const dtCrowdAgent* ag = slotAgents + i;
     if (!ag->active) continue;
-    slots.push_back(i);
+    idle.slots.push_back(i);
     size_t at = out.size();
-    put(ag, sizeof *ag);
-    // The clock is checked on its own: the update advances it even for an agent standing still.
-    auto clock = reinterpret_cast<const unsigned char*>(&ag->targetReplanTime) - reinterpret_cast<const unsigned char*>(ag);
-    std::memset(out.data() + at + clock, 0, sizeof ag->targetReplanTime);
+    appendBytes(out, ag, sizeof *ag);
+    std::memset(out.data() + at + clockAt(*ag), 0, sizeof ag->targetReplanTime);
     int n = ag->corridor.getPathCount();
-    put(&n, sizeof n);
-    put(ag->corridor.getPath(), sizeof(dtPolyRef) * static_cast<size_t>(n));
+    appendBytes(out, &n, sizeof n);
+    appendBytes(out, ag->corridor.getPath(), sizeof(dtPolyRef) * static_cast<size_t>(n));
   }
+}
+
+bool Navigation::Impl::asSnapshot() const {
+  const unsigned char* at = idle.before.data();
+  const unsigned char* end = at + idle.before.size();
+  size_t k = 0;
+  for (int i = 0; i < slotEnd; ++i) {
+    const dtCrowdAgent* ag = slotAgents + i;
+    if (!ag->active) continue;
+    if (k == idle.slots.size() || idle.slots[k++] != i) return false;
+    // The bytes snapshot() wrote for it, the clock's zeroed ones passed over.
+    int n = ag->corridor.getPathCount();
+    size_t pathBytes = sizeof(dtPolyRef) * static_cast<size_t>(n);
+    if (static_cast<size_t>(end - at) < sizeof *ag + sizeof n + pathBytes) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ag);
+    size_t clock = clockAt(*ag), clockDone = clockEnd(*ag);
+    if (std::memcmp(at, bytes, clock) != 0 || std::memcmp(at + clockDone, bytes + clockDone, sizeof *ag - clockDone) != 0 ||
+        std::memcmp(at + sizeof *ag, &n, sizeof n) != 0 ||
+        std::memcmp(at + sizeof *ag + sizeof n, ag->corridor.getPath(), pathBytes) != 0)
+      return false;
+    at += sizeof *ag + sizeof n + pathBytes;
+  }
+  return k == idle.slots.size() && at == end;
 }
 
 void Navigation::Impl::updateCrowd(float dt) {
@@ -319,25 +355,26 @@ void Navigation::Impl::updateCrowd(float dt) {
   };
   if (standingStill(dt)) {
     for (int i : idle.slots) {
-      dtCrowdAgent* ag = crowd->getEditableAgent(i);
+      dtCrowdAgent* ag = slotAgents + i;
       ag->targetReplanTime = clockAfter(*ag);
     }
     return;
   }
   bool calm = !idle.queueUsed;
-  for (int i = 0; calm && i < crowd->getAgentCount(); ++i) {
-    const dtCrowdAgent* ag = crowd->getAgent(i);
+  for (int i = 0; calm && i < slotEnd; ++i) {
+    const dtCrowdAgent* ag = slotAgents + i;
     calm = !ag->active || ag->targetState == DT_CROWDAGENT_TARGET_NONE;
   }
   if (calm) {
-    snapshot(idle.before, idle.slots);
+    // Unstirred since an update that changed nothing: the state is still the one copied.
+    if (idle.runs == 0) snapshot();
     idle.clocks.clear();
-    for (int i : idle.slots) idle.clocks.push_back(clockAfter(*crowd->getAgent(i)));
+    for (int i : idle.slots) idle.clocks.push_back(clockAfter(slotAgents[i]));
   }
   crowd->update(dt, nullptr);
   ++updates;
-  for (int i = 0; i < crowd->getAgentCount(); ++i) {
-    const dtCrowdAgent* ag = crowd->getAgent(i);
+  for (int i = 0; i < slotEnd; ++i) {
+    const dtCrowdAgent* ag = slotAgents + i;
     if (ag->active && (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
                        ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH))
       idle.queueUsed = true;
@@ -346,10 +383,8 @@ void Navigation::Impl::updateCrowd(float dt) {
     stir();
     return;
   }
-  std::vector<int> slots;
-  snapshot(idle.after, slots);
-  bool same = idle.after == idle.before && slots == idle.slots;
-  for (size_t k = 0; same && k < slots.size(); ++k) same = crowd->getAgent(slots[k])->targetReplanTime == idle.clocks[k];
+  bool same = asSnapshot();
+  for (size_t k = 0; same && k < idle.slots.size(); ++k) same = slotAgents[idle.slots[k]].targetReplanTime == idle.clocks[k];
   if (!same) stir();
   else if (idle.runs > 0 && dt == idle.dt) ++idle.runs;
   else idle.runs = 1, idle.dt = dt;

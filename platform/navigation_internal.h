@@ -18,6 +18,10 @@ struct Navigation::Impl {
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
   dtCrowd* crowd = nullptr;
+  /// The crowd's agents, by slot, and one past the highest slot it has handed out: no agent is
+  /// active beyond it (the crowd takes the first free slot).
+  dtCrowdAgent* slotAgents = nullptr;
+  int slotEnd = 0;
   dtQueryFilter filter;
   float maxAgentRadius = 0;
   bool baked = false;
@@ -29,7 +33,10 @@ struct Navigation::Impl {
     int runs = 0;           ///< updates in a row that left every agent as it was
     float dt = 0;           ///< the frame time of those updates
     bool queueUsed = false; ///< a path query may still be in the crowd's queue: never skip
-    std::vector<unsigned char> before, after;
+    /// Every active agent's state as it was before the last update that left it as it was (its
+    /// replan clock left out), taken when the crowd was last stirred: while nothing stirs it, the
+    /// state before the next update is this one again.
+    std::vector<unsigned char> before;
     std::vector<int> slots;     ///< the crowd's agents, by slot
     std::vector<float> clocks;  ///< their replan clocks as the update should leave them
   } idle;
@@ -72,9 +79,12 @@ struct Navigation::Impl {
   void leaving(int slot);
   /// Whether this frame's update would provably leave every agent as it is.
   bool standingStill(float dt) const;
-  /// Copies every agent's state in the crowd (its replan clock left out) into `out`, and their
-  /// slots into `slots`.
-  void snapshot(std::vector<unsigned char>& out, std::vector<int>& slots) const;
+  /// Copies every active agent's state (its replan clock left out) into idle.before, and their
+  /// slots into idle.slots.
+  void snapshot();
+  /// Whether every active agent's state (its replan clock left out), and which slots are active,
+  /// are exactly what snapshot() copied.
+  bool asSnapshot() const;
   /// Drops an agent's move target (it stands where it is).
   void dropTarget(int slot);
   /// The crowd update, or its clocks alone when it would change nothing else.
