@@ -1,5 +1,6 @@
 #include "platform/character_mover.h"
 
+#include "platform/character_mover_internal.h"
 #include "platform/physics_internal.h"
 
 #include <algorithm>
@@ -7,16 +8,59 @@
 
 namespace mp {
 
+double mover::firstNear(const btVector3& aMin, const btVector3& aMax, const btVector3& d, const btVector3& bMin,
+                        const btVector3& bMax) {
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(aMin[k]) || !std::isfinite(aMax[k]) || !std::isfinite(bMin[k]) || !std::isfinite(bMax[k]) ||
+        !std::isfinite(d[k]))
+      return 0;
+  double lo = 0, hi = 1;
+  for (int k = 0; k < 3; ++k) {
+    double a0 = aMin[k], a1 = aMax[k], b0 = bMin[k], b1 = bMax[k], dk = d[k];
+    // Near on this axis while b0 - gap <= a1 + t dk and a0 + t dk <= b1 + gap.
+    double from = b0 - kClearGap - a1, to = b1 + kClearGap - a0;
+    if (dk == 0) {
+      if (from > 0 || to < 0) return 2;
+      continue;
+    }
+    double t0 = from / dk, t1 = to / dk;
+    if (dk < 0) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    if (lo > hi) return 2;
+  }
+  return lo;
+}
+
 namespace {
+
+/// The bounding box of a Bullet object's shape where it stands now (no contact margin added).
+void boundsOf(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+}
 
 /// What a mover's sweeps stop at: anything solid but itself.
 struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
-  MoverSweep(const btVector3& from, const btVector3& to, const btCollisionObject* s, const btVector3& d)
-      : ClosestConvexResultCallback(from, to), self(s), dir(d) {}
+  MoverSweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, const btCollisionObject* s,
+             const btVector3& d)
+      : ClosestConvexResultCallback(from.getOrigin(), to.getOrigin()), self(s), dir(d),
+        travel(to.getOrigin() - from.getOrigin()) {
+    shape.getAabb(from, boxMin, boxMax);
+  }
   const btCollisionObject* self;
   btVector3 dir;
+  btVector3 travel;          ///< the whole sweep
+  btVector3 boxMin, boxMax;  ///< the capsule's box where the sweep starts
   bool needsCollision(btBroadphaseProxy* p) const override {
-    return solidButSelf(p, self);
+    if (!solidButSelf(p, self)) return false;
+    // Once something is hit, whatever the sweep cannot come near before that hit cannot be hit
+    // sooner (only a strictly sooner hit replaces it): its narrow phase would change nothing.
+    if (m_closestHitFraction < 1) {
+      btVector3 lo, hi;
+      boundsOf(static_cast<const btCollisionObject*>(p->m_clientObject), lo, hi);
+      if (mover::firstNear(boxMin, boxMax, travel, lo, hi) >= m_closestHitFraction) return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -37,11 +81,16 @@ struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
 
 /// Contacts of the mover's capsule with solid things, for pushing it out of them.
 struct MoverContacts : btCollisionWorld::ContactResultCallback {
-  explicit MoverContacts(const btCollisionObject* s) : self(s) {}
+  explicit MoverContacts(const btCollisionObject* s) : self(s) { boundsOf(s, boxMin, boxMax); }
   const btCollisionObject* self;
   btVector3 push{0, 0, 0};
+  btVector3 boxMin, boxMax;  ///< the capsule's box
   bool needsCollision(btBroadphaseProxy* p) const override {
-    return solidButSelf(p, self);
+    if (!solidButSelf(p, self)) return false;
+    // Only a negative distance pushes: something clear of the capsule's box gives none.
+    btVector3 lo, hi;
+    boundsOf(static_cast<const btCollisionObject*>(p->m_clientObject), lo, hi);
+    return mover::firstNear(boxMin, boxMax, btVector3(0, 0, 0), lo, hi) < 2;
   }
   btScalar addSingleResult(btManifoldPoint& pt, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
@@ -85,9 +134,9 @@ Vec3 CharacterMover::slide(Vec3 pos, Vec3 delta, int iterations, bool flatten, i
   for (int i = 0; i < iterations; ++i) {
     float len = glm::length(remaining);
     if (len < 1e-6f) break;
-    btVector3 from = toBt(pos), to = toBt(pos + remaining);
-    MoverSweep sweep(from, to, cp.object.get(), toBt(remaining / len));
-    impl.world.convexSweepTest(convex, btTransform(rot, from), btTransform(rot, to), sweep);
+    btTransform from(rot, toBt(pos)), to(rot, toBt(pos + remaining));
+    MoverSweep sweep(*convex, from, to, cp.object.get(), toBt(remaining / len));
+    impl.world.convexSweepTest(convex, from, to, sweep);
     if (!sweep.hasHit()) {
       pos += remaining;
       break;
