@@ -89,6 +89,7 @@ void Navigation::Impl::clear() {
   crowd = nullptr;
   slotAgents = nullptr;
   slotEnd = 0;
+  lastNearest = Nearest{};
   query = nullptr;
   mesh = nullptr;
   baked = false;
@@ -163,10 +164,18 @@ void Navigation::Impl::params(const NavAgent& a, dtCrowdAgentParams& p) const {
 bool Navigation::Impl::nearest(const Vec3& p, dtPolyRef& ref, Vec3& out) const {
   if (!query) return false;
   float pt[3] = {p.x, p.y, p.z}, nearestPt[3];
+  Nearest& last = lastNearest;
+  if (last.asked && std::memcmp(last.at, pt, sizeof pt) == 0) {  // bit for bit: -0 is not 0 here
+    ref = last.ref;
+    if (last.found) out = last.out;
+    return last.found;
+  }
   ref = 0;
-  if (dtStatusFailed(query->findNearestPoly(pt, kNearExtents, &filter, &ref, nearestPt)) || !ref) return false;
-  out = Vec3(nearestPt[0], nearestPt[1], nearestPt[2]);
-  return true;
+  bool found = !dtStatusFailed(query->findNearestPoly(pt, kNearExtents, &filter, &ref, nearestPt)) && ref;
+  if (found) out = Vec3(nearestPt[0], nearestPt[1], nearestPt[2]);
+  last.asked = true, last.found = found, last.ref = ref, last.out = found ? out : Vec3(0);
+  std::memcpy(last.at, pt, sizeof pt);
+  return found;
 }
 
 void Navigation::Impl::add(NavAgent& a) {

@@ -70,6 +70,15 @@ struct Navigation::Impl {
   void unplace(NavAgent& a);
   void params(const NavAgent& a, dtCrowdAgentParams& p) const;
   bool nearest(const Vec3& p, dtPolyRef& ref, Vec3& out) const;
+  /// The last point nearest() was asked about and its answer (which depends on the point and the
+  /// mesh alone): a squad chasing one target asks about the same point once for each soldier.
+  struct Nearest {
+    bool asked = false, found = false;
+    float at[3] = {};
+    dtPolyRef ref = 0;
+    Vec3 out{0};
+  };
+  mutable Nearest lastNearest;
   bool requestTarget(NavAgent& a);
   float remaining(const NavAgent& a) const;
   void step(float dt);

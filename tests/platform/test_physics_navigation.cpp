@@ -142,7 +142,13 @@ TEST(Navigation, ObstaclesFarFromTheFloorAreNoPartOfTheMeshAndAGeometryBakedBefo
   EXPECT_EQ(y.nav().meshesReused(), 1);
 
   // A crate on the floor is baked in; once it is gone the first mesh is back, as if baked afresh.
+  // Where it stands is on the mesh until then; the same point asked about again is off it.
+  Vec3 underCrate(-10, 0, -10), onMesh;
+  ASSERT_TRUE(y.nav().nearestPoint(underCrate, onMesh));
+  EXPECT_EQ(onMesh.x, underCrate.x);
   GameObject* crate = switchOn("Crate", {-10, 1, -10}, {4, 2, 4});
+  ASSERT_TRUE(y.nav().nearestPoint(underCrate, onMesh));
+  EXPECT_GT(glm::length(Vec2(onMesh.x - underCrate.x, onMesh.z - underCrate.z)), 2.4f) << "off the crate, past the radius";
   std::vector<Vec3> withCrate = outline(y);
   EXPECT_NE(withCrate, plain);
   EXPECT_EQ(y.nav().meshesReused(), 1);
