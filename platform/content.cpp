@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -616,17 +617,47 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   if (it == files_.end()) return {"scene '" + name + "' is not in the build list"};
   std::string file = "scenes/" + fs::path(it->second).filename().string();
   file = it->second;
-  std::string path = dir_ + "/" + file, text, err;
+  std::string path = dir_ + "/" + file, err;
   bool missing = false;
-  if (!readFile(path, text, err, missing)) return {missing ? path + ": cannot read the scene file" : "content: " + err};
-  content_json::Document doc;
-  if (!doc.parse(std::move(text), err)) return {path + ": " + err};
-  const Json* objects = doc.root().find("objects");
+  if (!readFile(path, readBuffer_, err, missing))
+    return {missing ? path + ": cannot read the scene file" : "content: " + err};
+  std::shared_ptr<const content_json::Document> doc = parsedScene(path, err);
+  if (!doc) return {path + ": " + err};
+  const Json* objects = doc->root().find("objects");
   if (!objects) return {path + ": a scene file holds {\"objects\": [...]}"};
   ContentBuilder b(engine, *this, path, into);
   b.buildRoots(*objects);
   b.setFields();  // even after faults above, so that one load reports every fault
   return b.errors;
+}
+
+std::shared_ptr<const content_json::Document> ContentLibrary::parsedScene(const std::string& path, std::string& error) {
+  // A few documents, of files of a sane size: the shipped scenes keep well under a megabyte each.
+  constexpr size_t kKeptDocuments = 4;
+  constexpr size_t kMaxKeptText = 16u << 20;
+  for (size_t i = 0; i < parsed_.size(); ++i) {
+    if (parsed_[i].path != path) continue;
+    if (parsed_[i].doc->text() == readBuffer_) {
+      std::rotate(parsed_.begin(), parsed_.begin() + static_cast<std::ptrdiff_t>(i),
+                  parsed_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return parsed_.front().doc;
+    }
+    parsed_.erase(parsed_.begin() + static_cast<std::ptrdiff_t>(i));  // the file changed
+    break;
+  }
+  auto doc = std::make_shared<content_json::Document>();
+  if (!doc->parse(std::move(readBuffer_), error)) return nullptr;
+  size_t kept = doc->text().size();
+  if (kept > kMaxKeptText) return doc;
+  parsed_.insert(parsed_.begin(), {path, doc});
+  for (size_t i = 1; i < parsed_.size(); ++i) {
+    kept += parsed_[i].doc->text().size();
+    if (i >= kKeptDocuments || kept > kMaxKeptText) {
+      parsed_.resize(i);
+      break;
+    }
+  }
+  return doc;
 }
 
 GameObject* ContentLibrary::loadTemplate(Engine& engine, const std::string& name, std::vector<std::string>& errors) {

@@ -34,6 +34,10 @@
 
 namespace mp {
 
+namespace content_json {
+class Document;
+}
+
 class AudioClip;
 class Engine;
 class Texture;
@@ -71,6 +75,19 @@ class ContentLibrary {
 
  private:
   void readBuild() const;
+  /// The parsed document of the scene file at `path` whose bytes were just read into readBuffer_:
+  /// the one kept from a load of the same bytes, or a new parse (kept for the next load). nullptr
+  /// with `error` set as the parser words it.
+  std::shared_ptr<const content_json::Document> parsedScene(const std::string& path, std::string& error);
+  struct ParsedScene {
+    std::string path;
+    std::shared_ptr<const content_json::Document> doc;
+  };
+  /// Scene documents, the last used first: a run loads the same few scenes again and again, and a
+  /// level's file parses to the same document every time its bytes are the same.
+  std::vector<ParsedScene> parsed_;
+  /// Reused from one read of a scene file to the next.
+  std::string readBuffer_;
   std::string dir_;
   mutable bool buildRead_ = false;
   mutable std::vector<std::string> order_;

@@ -450,6 +450,8 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
+std::string_view Document::text() const { return storage_ ? std::string_view(storage_->text) : std::string_view(); }
+
 bool Document::parse(std::string text, std::string& error) {
   storage_ = std::make_unique<Storage>(std::move(text));
   root_ = Value();

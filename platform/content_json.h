@@ -117,6 +117,8 @@ class Document {
   /// (or "nesting deeper than 256 levels").
   bool parse(std::string text, std::string& error);
   const Value& root() const { return root_; }
+  /// The text the last parse read (empty before any).
+  std::string_view text() const;
   /// Whether the last parse was left to nlohmann's parser (for tests).
   bool readByReference() const { return byReference_; }
 

@@ -150,6 +150,42 @@ TEST_F(Lifecycle, AReferenceFindsTheFirstRootOfItsNameThatHasItsPath) {
   EXPECT_EQ(peerOf, (std::map<std::string, std::string>{{"twin1", "twin1"}, {"twin2", "kid"}, {"kid", "twin1"}}));
 }
 
+// Each load reads the scene file again: what it builds is what the file says now, even when the
+// change keeps the file's size, and a file broken between two loads fails the second.
+TEST_F(Lifecycle, EachLoadBuildsWhatTheSceneFileSaysNow) {
+  TempDir dir("mp_reread");
+  writeBytes(dir.path() + "/build.json", R"({"scenes": [{"name": "R", "file": "r.json"}]})");
+  auto scene = [](const std::string& label) {
+    return R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"label": ")" + label +
+           R"("}}]}]})";
+  };
+  EngineSettings s;
+  s.contentDir = dir.path();
+  start(s);
+  auto label = [&] {
+    Recorder* r = rec("A");
+    return r ? r->label : std::string("(none)");
+  };
+  struct Step {
+    std::string file;
+    std::string label;  ///< what the load leaves in the scene; empty: the load fails
+  };
+  const Step steps[] = {{scene("one"), "one"}, {scene("one"), "one"}, {scene("two"), "two"},
+                        {scene("one"), "one"}, {"{\"objects\": [", ""},  {scene("one"), "one"}};
+  for (const Step& step : steps) {
+    writeBytes(dir.path() + "/r.json", step.file);
+    auto errors = engine->loadNow("R");
+    if (step.label.empty()) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("r.json: "), std::string::npos) << errors[0];
+      EXPECT_EQ(label(), "one") << "the scene before stays";
+    } else {
+      EXPECT_TRUE(errors.empty()) << step.file;
+      EXPECT_EQ(label(), step.label) << step.file;
+    }
+  }
+}
+
 TEST_F(Lifecycle, CheckAllReportsEveryFaultOfEveryScene) {
   auto faults = engine->content().checkAll(*engine);
   EXPECT_EQ(faults.size(), 1u + 3u) << "one in the first pass of Broken, three in its second";
