@@ -21,6 +21,12 @@ uint64_t nextSerial() {
   return ++n;
 }
 constexpr double kTimeSlack = Scheduler::kTimeSlack;
+
+/// The object and everything below it, depth first, in hierarchy order.
+void collectSubtree(GameObject& g, std::vector<GameObject*>& out) {
+  out.push_back(&g);
+  for (Transform* t : g.transform().children()) collectSubtree(t->gameObject(), out);
+}
 }  // namespace
 
 Engine::Engine(EngineSettings settings, ProgressStore* store)
@@ -63,7 +69,6 @@ Engine::~Engine() {
   tearingDown_ = true;
   for (GameObject* r : roots) destroyNow(r);
   objects_.clear();
-  objectIndex_.clear();
   serial_ = nextSerial();  // forget the services' cached addresses before they go
   serviceOrder_.clear();
   services_.clear();
@@ -329,7 +334,7 @@ Scene* Engine::sceneForNew() const {
 GameObject* Engine::newObject(std::string name, Transform* parent, Scene* scene) {
   auto o = std::make_unique<GameObject>(std::move(name), nullptr);
   GameObject* raw = o.get();
-  objectIndex_[raw] = objects_.size();
+  raw->engineSlot_ = objects_.size();
   objects_.push_back(std::move(o));
   raw->transform_.attach(parent, scene);
   raw->isTemplate_ = raw->scene_ && raw->scene_->templates_;
@@ -473,11 +478,7 @@ void Engine::destroyComponentNow(Component* c) {
 void Engine::destroyNow(GameObject* o) {
   // Callbacks first, for the whole subtree, while every object still exists.
   std::vector<GameObject*> subtree;
-  std::function<void(GameObject*)> collect = [&](GameObject* g) {
-    subtree.push_back(g);
-    for (Transform* t : g->transform_.children_) collect(&t->owner_);
-  };
-  collect(o);
+  collectSubtree(*o, subtree);
   if (!tearingDown_) {
     if (o->activeInHierarchy_) deactivateTree(*o);
     TreeGeneration::bump();  // the doomed components are out of searches from here on
@@ -500,13 +501,11 @@ void Engine::destroyNow(GameObject* o) {
   // Free bottom-up.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     GameObject* g = *it;
-    auto found = objectIndex_.find(g);
-    if (found == objectIndex_.end()) continue;
-    size_t idx = found->second;
-    objectIndex_.erase(found);
+    const size_t idx = g->engineSlot_;
+    if (idx >= objects_.size() || objects_[idx].get() != g) continue;
     if (idx != objects_.size() - 1) {
       std::swap(objects_[idx], objects_.back());
-      objectIndex_[objects_[idx].get()] = idx;
+      objects_[idx]->engineSlot_ = idx;
     }
     g->components_.clear();
     objects_.pop_back();

@@ -298,8 +298,8 @@ class Engine : NonCopyable {
   bool inFrame_ = false;
   mutable int treeWalks_ = 0;
 
+  /// Every object of the run, each at its `engineSlot_`.
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::unordered_map<GameObject*, size_t> objectIndex_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Scene> survivors_;
   std::unique_ptr<Scene> templateScene_;

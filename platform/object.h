@@ -214,6 +214,7 @@ class GameObject final : public Entity {
   bool activeInHierarchy_ = false;
   bool isTemplate_ = false;
   bool destroyQueued_ = false;
+  size_t engineSlot_ = 0;  ///< where the engine that owns it keeps it
   Scene* scene_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
