@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <fstream>
@@ -49,6 +50,12 @@ bool readFile(const std::string& path, std::string& out, std::string& why, bool&
   missing = st == Files::Status::Missing;
   return st == Files::Status::Ok;
 }
+
+/// Hashes texts and views of texts alike, for lookups by a view.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 /// A value as a message quotes it: nlohmann's compact form, cut at 60 characters.
 std::string describe(const Json& j) {
@@ -88,7 +95,7 @@ class ContentBuilder {
   struct PendingFields {
     Component* component;
     const Json* fields;
-    std::string objectPath;
+    const std::string* objectPath;  ///< in paths_
   };
   struct PendingOverride {
     GameObject* root;
@@ -127,40 +134,82 @@ class ContentBuilder {
     return true;
   }
 
-  void readCommon(const Json& o, GameObject& g, const std::string& path) {
-    if (const Json* tag = o.find("tag")) {
+  /// The members of an object of content, found in one walk over them.
+  struct ObjectKeys {
+    const Json *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr, *position = nullptr,
+               *rotation = nullptr, *scale = nullptr, *components = nullptr, *children = nullptr,
+               *templateName = nullptr, *overrides = nullptr;
+    bool unknown = false;  ///< a key that no object takes
+
+    /// Where the member of that key goes; nullptr for a key no object takes.
+    const Json** slot(std::string_view k) {
+      switch (k.size()) {
+        case 3: return k == "tag" ? &tag : nullptr;
+        case 4: return k == "name" ? &name : nullptr;
+        case 5: return k == "layer" ? &layer : k == "scale" ? &scale : nullptr;
+        case 6: return k == "active" ? &active : nullptr;
+        case 8:
+          return k == "position"   ? &position
+                 : k == "rotation" ? &rotation
+                 : k == "children" ? &children
+                 : k == "template" ? &templateName
+                                   : nullptr;
+        case 9: return k == "overrides" ? &overrides : nullptr;
+        case 10: return k == "components" ? &components : nullptr;
+        default: return nullptr;
+      }
+    }
+    explicit ObjectKeys(const Json& o) {
+      for (const Member& m : o.members()) {
+        if (const Json** at = slot(m.key)) *at = &m.value;
+        else unknown = true;
+      }
+    }
+  };
+
+  void readCommon(const ObjectKeys& o, GameObject& g, const std::string& path) {
+    if (const Json* tag = o.tag) {
       if (tag->isString()) g.setTag(tag->string());
       else fail(path, "'tag' must be a text");
     }
-    if (const Json* l = o.find("layer")) {
+    if (const Json* l = o.layer) {
       // Checked as a 64-bit number: 4294967304 is no layer, though its low 32 bits read 8.
       if (l->isInteger() && l->number<int64_t>() >= 0 && l->number<int64_t>() < 32) {
         g.setLayer(l->number<int>());
-      } else if (l->isString() && lib_.layerOf(l->string()) >= 0) {
-        g.setLayer(lib_.layerOf(l->string()));
+      } else if (int named = l->isString() ? lib_.layerOf(l->string()) : -1; named >= 0) {
+        g.setLayer(named);
       } else {
         fail(path, "unknown layer " + describe(*l));
       }
     }
-    if (const Json* active = o.find("active")) {
+    if (const Json* active = o.active) {
       if (active->isBool()) Engine::setUnwokenActive(g, active->boolean());
       else fail(path, "'active' must be true or false");
     }
     Vec3 v;
     std::string why;
-    if (const Json* p = o.find("position")) {
+    if (const Json* p = o.position) {
       if (readVec(*p, v, why)) g.transform().setLocalPosition(v);
       else fail(path, "'position' must be [x, y, z]: " + why);
     }
-    if (const Json* r = o.find("rotation")) {
+    if (const Json* r = o.rotation) {
       if (readVec(*r, v, why)) g.transform().setLocalEulerAngles(v);
       else fail(path, "'rotation' must be [x, y, z] in degrees: " + why);
     }
-    if (const Json* s = o.find("scale")) {
+    if (const Json* s = o.scale) {
       if (!readVec(*s, v, why)) fail(path, "'scale' must be [x, y, z]: " + why);
       else if (v.x < 0 || v.y < 0 || v.z < 0) fail(path, "'scale' must not be negative, got " + describe(*s));
       else g.transform().setLocalScale(v);
     }
+  }
+
+  /// The component class of that name (looked up once per name and build).
+  const TypeInfo* componentType(std::string_view name) {
+    auto it = types_.find(name);
+    if (it != types_.end()) return it->second;
+    const TypeInfo* t = Types::find(name);
+    if (t) types_.emplace(std::string(name), t);
+    return t;
   }
 
   GameObject* buildObject(const Json& o, Transform* parent, const std::string& parentPath) {
@@ -168,11 +217,10 @@ class ContentBuilder {
       fail(parentPath, "an object must be a JSON object, got " + describe(o));
       return nullptr;
     }
-    static constexpr std::string_view kKeys[] = {"name",     "tag",        "layer",    "active",   "position", "rotation",
-                                                 "scale",    "components", "children", "template", "overrides"};
-    const Json* nameValue = o.find("name");
+    ObjectKeys keys(o);
+    const Json* nameValue = keys.name;
     std::string name = nameValue && nameValue->isString() ? nameValue->string() : "";
-    if (const Json* tvalue = o.find("template")) {
+    if (const Json* tvalue = keys.templateName) {
       if (!tvalue->isString()) {
         fail(parentPath, "'template' must be a template name");
         return nullptr;
@@ -188,15 +236,16 @@ class ContentBuilder {
         return nullptr;
       }
       GameObject* g = engine_.copyInto(*t, parent, &scene_);
-      g->setName(name);
-      readCommon(o, *g, path);
-      for (const Member& m : o.members()) {
-        const std::string_view k = m.key;
-        if (k != "template" && k != "name" && k != "tag" && k != "layer" && k != "active" && k != "position" &&
-            k != "rotation" && k != "scale" && k != "overrides")
-          fail(path, "unknown key '" + std::string(k) + "' on a template copy");
+      g->setName(std::move(name));
+      readCommon(keys, *g, path);
+      if (keys.unknown || keys.components || keys.children) {
+        for (const Member& m : o.members()) {
+          const Json** at = keys.slot(m.key);
+          if (!at || at == &keys.components || at == &keys.children)
+            fail(path, "unknown key '" + std::string(m.key) + "' on a template copy");
+        }
       }
-      if (const Json* ov = o.find("overrides")) {
+      if (const Json* ov = keys.overrides) {
         if (!ov->isObject()) fail(path, "'overrides' must map \"path@Type.field\" to values");
         else
           for (const Member& m : ov->members()) overrides_.push_back({g, std::string(m.key), &m.value, path});
@@ -207,13 +256,18 @@ class ContentBuilder {
       fail(parentPath, "an object needs a \"name\"");
       name = "?";
     }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    for (const Member& m : o.members())
-      if (std::find(std::begin(kKeys), std::end(kKeys), m.key) == std::end(kKeys))
-        fail(path, "unknown key '" + std::string(m.key) + "'");
-    GameObject* g = engine_.newObject(name, parent, &scene_);
-    readCommon(o, *g, path);
-    if (const Json* components = o.find("components")) {
+    // Kept for the faults of the second pass, which sets the fields once every object exists.
+    const std::string& path = paths_.emplace_back(parentPath.empty() ? name : parentPath + "/" + name);
+    if (keys.unknown)
+      for (const Member& m : o.members())
+        if (!keys.slot(m.key)) fail(path, "unknown key '" + std::string(m.key) + "'");
+    GameObject* g = engine_.newObject(std::move(name), parent, &scene_);
+    const Json* components = keys.components;
+    const Json* children = keys.children;
+    Engine::reserveParts(*g, components && components->isArray() ? components->size() : 0,
+                         children && children->isArray() ? children->size() : 0);
+    readCommon(keys, *g, path);
+    if (components) {
       if (!components->isArray()) {
         fail(path, "'components' must be a list");
       } else {
@@ -223,32 +277,35 @@ class ContentBuilder {
             fail(path, "a component needs a \"type\"");
             continue;
           }
-          std::string tname = type->string();
-          const TypeInfo* t = Types::find(tname);
+          const std::string_view tname = type->text();
+          const TypeInfo* t = componentType(tname);
           if (!t || !t->factory) {
-            fail(path, "unknown component type '" + tname + "'");
+            fail(path, "unknown component type '" + std::string(tname) + "'");
             continue;
           }
           if (t->singlePerObject && g->getComponent(*t)) {
-            fail(path, "a second " + tname + " on one object");
+            fail(path, "a second " + std::string(tname) + " on one object");
             continue;
           }
-          for (const Member& m : c.members())
-            if (m.key != "type" && m.key != "enabled" && m.key != "fields")
-              fail(path, tname + ": unknown key '" + std::string(m.key) + "'");
-          Component* comp = g->addComponent(*t);
-          if (const Json* enabled = c.find("enabled")) {
-            if (enabled->isBool()) comp->setEnabled(enabled->boolean());
-            else fail(path, tname + ": 'enabled' must be true or false");
+          const Json *enabled = nullptr, *fields = nullptr;
+          for (const Member& m : c.members()) {
+            if (m.key == "enabled") enabled = &m.value;
+            else if (m.key == "fields") fields = &m.value;
+            else if (m.key != "type") fail(path, std::string(tname) + ": unknown key '" + std::string(m.key) + "'");
           }
-          if (const Json* fields = c.find("fields")) {
-            if (!fields->isObject()) fail(path, tname + ": 'fields' must be an object");
-            else pending_.push_back({comp, fields, path});
+          Component* comp = g->addComponent(*t);
+          if (enabled) {
+            if (enabled->isBool()) comp->setEnabled(enabled->boolean());
+            else fail(path, std::string(tname) + ": 'enabled' must be true or false");
+          }
+          if (fields) {
+            if (!fields->isObject()) fail(path, std::string(tname) + ": 'fields' must be an object");
+            else pending_.push_back({comp, fields, &path});
           }
         }
       }
     }
-    if (const Json* children = o.find("children")) {
+    if (children) {
       if (!children->isArray()) fail(path, "'children' must be a list");
       else
         for (const Json& ch : children->elements()) buildObject(ch, &g->transform(), path);
@@ -475,21 +532,29 @@ class ContentBuilder {
 
   void applyFields(const PendingFields& p) {
     const TypeInfo& t = p.component->type();
+    const std::vector<FieldEntry>& table = fieldTable(t);
+    // One walk over the file's fields (in key order, as is the table): the faults in that order,
+    // and what is set, gathered to be set in the class's own order.
+    matches_.clear();
     for (const Member& m : p.fields->members()) {
-      const std::string k(m.key);
-      const FieldInfo* f = t.field(k);
-      if (!f || k == "enabled") fail(p.objectPath, t.name + ": unknown field '" + k + "'");
-      else if (!f->address && !f->setter) fail(p.objectPath, t.name + " field '" + k + "': read-only");
+      auto [lo, hi] = std::equal_range(table.begin(), table.end(), m.key, FieldEntry::ByName());
+      if (lo == hi || m.key == "enabled") {
+        fail(*p.objectPath, t.name + ": unknown field '" + std::string(m.key) + "'");
+        continue;
+      }
+      if (!lo->named->address && !lo->named->setter)
+        fail(*p.objectPath, t.name + " field '" + std::string(m.key) + "': read-only");
+      for (auto e = lo; e != hi; ++e)
+        if (e->field->address || e->field->setter) matches_.push_back({e->order, e->field, &m.value});
     }
     // In the class's own order, not the file's: where two fields touch one value (a renderer's
     // `materials` and its slot-0 `color`), the later one in the class wins, wherever it is written.
-    for (const FieldInfo* f : t.allFields()) {
-      const Json* it = p.fields->find(f->name);
-      if (!it || f->name == "enabled" || (!f->address && !f->setter)) continue;
+    std::sort(matches_.begin(), matches_.end(), [](const Match& a, const Match& b) { return a.order < b.order; });
+    for (const Match& m : matches_) {
       Value val;
       std::string err;
-      if (!convert(*it, *f->desc, val, err) || !(err = f->set(p.component, val)).empty())
-        fail(p.objectPath, t.name + " field '" + f->name + "': " + err);
+      if (!convert(*m.value, *m.field->desc, val, err) || !(err = m.field->set(p.component, val)).empty())
+        fail(*p.objectPath, t.name + " field '" + m.field->name + "': " + err);
     }
   }
 
@@ -529,10 +594,52 @@ class ContentBuilder {
       fail(o.objectPath, "override '" + o.key + "': " + err);
   }
 
+  /// A field of a class as the file names it: its place in the class's order (inherited fields
+  /// first) and, for the checks, the field that name finds first (the class's own before its base's).
+  struct FieldEntry {
+    std::string_view name;
+    uint32_t order;
+    const FieldInfo* field;
+    const FieldInfo* named;
+    struct ByName {
+      bool operator()(const FieldEntry& a, std::string_view b) const { return a.name < b; }
+      bool operator()(std::string_view a, const FieldEntry& b) const { return a < b.name; }
+    };
+  };
+  /// The class's fields by name, then by order (read once per class and build).
+  const std::vector<FieldEntry>& fieldTable(const TypeInfo& t) {
+    auto [it, added] = fieldTables_.try_emplace(&t);
+    if (added) {
+      std::vector<const FieldInfo*> all = t.allFields();
+      std::vector<FieldEntry>& table = it->second;
+      table.reserve(all.size());
+      for (size_t i = 0; i < all.size(); ++i) {
+        // "enabled" is the component's switch, never set as a field
+        if (all[i]->name == "enabled") continue;
+        table.push_back({all[i]->name, static_cast<uint32_t>(i), all[i], t.field(all[i]->name)});
+      }
+      std::sort(table.begin(), table.end(), [](const FieldEntry& a, const FieldEntry& b) {
+        return a.name != b.name ? a.name < b.name : a.order < b.order;
+      });
+    }
+    return it->second;
+  }
+  struct Match {
+    uint32_t order;
+    const FieldInfo* field;
+    const Json* value;
+  };
+
   Engine& engine_;
   ContentLibrary& lib_;
   std::string file_;
   Scene& scene_;
+  std::unordered_map<const TypeInfo*, std::vector<FieldEntry>> fieldTables_;
+  std::vector<Match> matches_;
+  /// Component classes by name, for this build's lookups.
+  std::unordered_map<std::string, const TypeInfo*, TextHash, std::equal_to<>> types_;
+  /// The paths of the objects built (a deque: each stays where it is).
+  std::deque<std::string> paths_;
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
   /// Roots by name, in file order, so that a reference costs no walk over every root.

@@ -260,6 +260,11 @@ class Engine : NonCopyable {
   GameObject* newObject(std::string name, Transform* parent, Scene* scene);
   /// Writes the own active flag of an object that is not woken yet. (content loader)
   static void setUnwokenActive(GameObject& o, bool on);
+  /// Room for the components and children a new object is about to get. (content loader)
+  static void reserveParts(GameObject& o, size_t components, size_t children) {
+    o.components_.reserve(components);
+    o.transform_.children_.reserve(children);
+  }
   /// Frees an object that never joined a loaded scene. (content loader)
   void discard(GameObject* o) { destroyNow(o); }
   Scene& templateScene() { return *templateScene_; }  ///< (content loader)
