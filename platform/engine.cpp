@@ -362,6 +362,7 @@ GameObject* Engine::copyTree(const GameObject& src, Transform* parent, Scene* sc
   o->transform_.localPosition_ = src.transform_.localPosition_;
   o->transform_.localRotation_ = src.transform_.localRotation_;
   o->transform_.localScale_ = src.transform_.localScale_;
+  o->transform_.changed();
   map[src.handle().index] = o->handle();
   for (auto& sc : src.components_) {
     if (sc->destroyQueued_ || !sc->type_->factory) continue;
@@ -406,6 +407,7 @@ GameObject* Engine::instantiate(const GameObject& original, Transform* parent) {
   if (!parent) {
     o->transform_.localPosition_ = original.transform_.position();
     o->transform_.localRotation_ = original.transform_.rotation();
+    o->transform_.changed();
   }
   wakeTree(*o);
   return o;

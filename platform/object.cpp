@@ -69,6 +69,13 @@ void Transform::unwatch() {
   }
 }
 
+void Transform::forget() {
+  holds_ = false;
+  havePosition_ = haveRotation_ = false;
+  for (Transform* c : children_)
+    if (c->holds_) c->forget();
+}
+
 void Transform::report() {
   reported_ = true;
   watcher_->transformChanged(*this);
@@ -147,13 +154,22 @@ Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 Transform::position() const {
   if (!parent_) return localPosition_;
-  return parent_->transformPoint(localPosition_);
+  if (havePosition_) return worldPosition_;
+  worldPosition_ = parent_->transformPoint(localPosition_);
+  havePosition_ = true;
+  kept();
+  return worldPosition_;
 }
 
 void Transform::setPosition(const Vec3& p) { setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p); }
 
 Quat Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (haveRotation_) return worldRotation_;
+  worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+  haveRotation_ = true;
+  kept();
+  return worldRotation_;
 }
 
 void Transform::setRotation(const Quat& q) {

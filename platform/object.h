@@ -132,9 +132,16 @@ class Transform {
   friend class Engine;
   /// Every change of the pose, scale or parent ends here.
   void changed() {
+    if (holds_) forget();
     if (watches_ != 0 && !reported_) report();
   }
   void report();
+  /// Drops the world pose kept by this transform and by everything below it.
+  void forget();
+  /// Notes that this transform keeps a world pose now (and so every one above it holds one).
+  void kept() const {
+    for (const Transform* t = this; t && !t->holds_; t = t->parent_) t->holds_ = true;
+  }
   /// The one place the hierarchy changes: leaves the old place (the parent's children or the
   /// scene's roots) and joins `parent`'s children last, or the roots of `scene` when `parent` is
   /// null (no scene either: nowhere, for an object about to be freed). The object and everything
@@ -149,6 +156,15 @@ class Transform {
   TransformWatcher* watcher_ = nullptr;
   uint32_t watches_ = 0;  ///< watches on this transform and on everything below it
   bool reported_ = false;
+  // The world pose of a child, kept from its last reading until it or anything above it changes:
+  // the very values a reading along the parents gives. `holds_` is set on a transform that keeps
+  // one, or that has one kept below it, and on every transform above it; so a change need look
+  // below itself only while it is set.
+  mutable bool holds_ = false;
+  mutable bool havePosition_ = false;
+  mutable bool haveRotation_ = false;
+  mutable Vec3 worldPosition_{0};
+  mutable Quat worldRotation_ = math::identity();
 };
 
 class GameObject final : public Entity {

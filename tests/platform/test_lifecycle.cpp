@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -644,6 +645,73 @@ TEST_F(Timing, ReparentingKeepsTheWorldPoseAndLookAtFacesTheTarget) {
   EXPECT_EQ(b->path(), "A/B");
   b->transform().lookAt(Vec3(1, 1, 11));
   EXPECT_NEAR(math::distance(b->transform().forward(), Vec3(0, 0, 1)), 0, 1e-4);
+}
+
+// The world pose read along the parents from the local values, to the bit, as a child would read it
+// were nothing kept between readings.
+Vec3 pointThrough(const Transform& t, Vec3 p) {
+  Vec3 local = t.localRotation() * (t.localScale() * p) + t.localPosition();
+  return t.parent() ? pointThrough(*t.parent(), local) : local;
+}
+Quat rotationThrough(const Transform& t) {
+  return t.parent() ? glm::normalize(rotationThrough(*t.parent()) * t.localRotation()) : t.localRotation();
+}
+bool readsItsPoseAfresh(const Transform& t) {
+  Vec3 p = t.parent() ? pointThrough(*t.parent(), t.localPosition()) : t.localPosition();
+  Quat q = rotationThrough(t);
+  Vec3 gp = t.position();
+  Quat gq = t.rotation();
+  return std::memcmp(&p, &gp, sizeof p) == 0 && std::memcmp(&q, &gq, sizeof q) == 0;
+}
+
+TEST_F(Timing, AChildReadsItsWorldPoseAfreshAfterAnyChangeAboveIt) {
+  GameObject* a = engine->createObject("A");
+  GameObject* b = engine->createObject("B");
+  GameObject* c = engine->createObject("C");
+  GameObject* d = engine->createObject("D");
+  b->transform().setParent(&a->transform(), false);
+  c->transform().setParent(&b->transform(), false);
+  a->transform().setPosition({5, 1, -2});
+  a->transform().setEulerAngles({0, 30, 0});
+  b->transform().setLocalPosition({1, 0.5f, 2});
+  b->transform().setLocalEulerAngles({10, 20, 5});
+  c->transform().setLocalPosition({0.3f, -0.2f, 1.5f});
+  d->transform().setPosition({-7, 0, 3});
+  Transform &ta = a->transform(), &tb = b->transform(), &tc = c->transform(), &td = d->transform();
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"the root moves", [&] { ta.setPosition({6, 1, -2}); }},
+      {"the root turns", [&] { ta.setRotation(math::euler(0, 75, 0)); }},
+      {"the root scales", [&] { ta.setLocalScale({2, 1, 0.5f}); }},
+      {"the root is moved along itself", [&] { ta.translate({0, 0, 3}); }},
+      {"the root looks somewhere", [&] { ta.lookAt(Vec3(0, 4, 0)); }},
+      {"the middle moves", [&] { tb.setLocalPosition({-1, 0, 2}); }},
+      {"the middle turns", [&] { tb.setLocalEulerAngles({0, -40, 15}); }},
+      {"the middle scales", [&] { tb.setLocalScale(Vec3(1.5f)); }},
+      {"the child turns itself", [&] { tc.rotate({0, 90, 0}); }},
+      {"the child is placed in the world", [&] { tc.setPositionAndRotation({1, 2, 3}, math::euler(0, 10, 0)); }},
+      {"the middle goes under another root, keeping its world pose", [&] { tb.setParent(&td, true); }},
+      {"the new root moves", [&] { td.setPosition({-8, 0, 3}); }},
+      {"the old root moves (no longer above)", [&] { ta.setPosition({0, 0, 0}); }},
+      {"the middle goes back as it stands", [&] { tb.setParent(&ta, false); }},
+      {"the child leaves for the roots", [&] { tc.setParent(nullptr, false); }},
+      {"the child comes back under the middle", [&] { tc.setParent(&tb, true); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    // Read first, so that whatever is kept from the reading is there when the change comes.
+    (void)tb.position(), (void)tb.rotation(), (void)tc.position(), (void)tc.rotation();
+    change();
+    EXPECT_TRUE(readsItsPoseAfresh(tb));
+    EXPECT_TRUE(readsItsPoseAfresh(tc));
+  }
+  // Copies of the chain read where they stand too, whether placed or not.
+  (void)tc.position(), (void)tc.rotation();
+  for (GameObject* copy : {Objects::instantiate(*a), Objects::instantiate(*a, {3, 3, 3}, math::euler(0, 45, 0))}) {
+    Transform* cc = copy->transform().find("B/C");
+    ASSERT_NE(cc, nullptr);
+    EXPECT_TRUE(readsItsPoseAfresh(*cc->parent()));
+    EXPECT_TRUE(readsItsPoseAfresh(*cc));
+  }
 }
 
 }  // namespace
