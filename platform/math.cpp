@@ -11,16 +11,29 @@ namespace mp::math {
 
 namespace {
 constexpr double kPiD = 3.14159265358979323846;
+
+// In double: the squares of parts past about 1e19 overflow a float long before the length does.
+double lengthD(const Vec3& v) {
+  double x = v.x, y = v.y, z = v.z;
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+/// normalize() of a vector whose lengthD() is `l`.
+Vec3 scaledBy(const Vec3& v, double l) { return l > 1e-12 ? Vec3(glm::dvec3(v) / l) : Vec3(0); }
+
+/// angleAxis() about an axis of length one. The world axes are such: normalising one gives it
+/// back to the bit (a length of exactly 1 divides nothing away), so they skip that step.
+Quat turnAbout(float degrees, const Vec3& unitAxis) { return glm::angleAxis(degrees * kDeg2Rad, unitAxis); }
 }  // namespace
 
 Quat angleAxis(float degrees, const Vec3& axis) {
   // The rotation matrices are the usual ones; in a left-handed frame they read as clockwise
   // turns seen from the tip of the axis, which is what makes a positive yaw clockwise from above.
-  return glm::angleAxis(degrees * kDeg2Rad, normalize(axis));
+  return turnAbout(degrees, normalize(axis));
 }
 
 Quat euler(const Vec3& d) {
-  return angleAxis(d.y, kUp) * angleAxis(d.x, kRight) * angleAxis(d.z, kForward);
+  return turnAbout(d.y, kUp) * turnAbout(d.x, kRight) * turnAbout(d.z, kForward);
 }
 
 Vec3 eulerAngles(const Quat& qIn) {
@@ -48,18 +61,22 @@ Vec3 eulerAngles(const Quat& qIn) {
 
 Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
   Vec3 f = normalize(forwardIn);
-  if (length(f) < 1e-6f) return identity();
-  Vec3 up = normalize(upIn);
+  // A normalised vector is zero, about one long, or no number: only zero is too short to face.
+  if (f == Vec3(0)) return identity();
+  // World up (the usual case) is its own normalised form, to the bit.
+  Vec3 up = upIn == kUp ? upIn : normalize(upIn);
   Vec3 r = cross(up, f);
-  if (length(r) < 1e-6f) {
+  double lr = lengthD(r);
+  if (static_cast<float>(lr) < 1e-6f) {
     // Forward parallel to up. A level forward keeps world up on top; straight up or down keeps
     // heading 0 (right stays +x), as a view tipped from level without turning would, so looking
     // up does not flip the view round to heading 180.
     Vec3 ref = std::abs(f.y) < 0.9f ? kUp : (f.y > 0 ? -kForward : kForward);
     r = cross(ref, f);
     if (length(r) < 1e-6f) r = kRight;
+    lr = lengthD(r);
   }
-  r = normalize(r);
+  r = scaledBy(r, lr);
   Vec3 u = cross(f, r);
   glm::mat3 m(r, u, f);  // columns: right, up, forward
   return glm::normalize(glm::quat_cast(m));
@@ -148,17 +165,9 @@ Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
   return current + d / l * maxDelta;
 }
 
-// In double: the squares of parts past about 1e19 overflow a float long before the length does.
-static double lengthD(const Vec3& v) {
-  double x = v.x, y = v.y, z = v.z;
-  return std::sqrt(x * x + y * y + z * z);
-}
 float length(const Vec3& v) { return static_cast<float>(lengthD(v)); }
 float distance(const Vec3& a, const Vec3& b) { return length(a - b); }
-Vec3 normalize(const Vec3& v) {
-  double l = lengthD(v);
-  return l > 1e-12 ? Vec3(glm::dvec3(v) / l) : Vec3(0);
-}
+Vec3 normalize(const Vec3& v) { return scaledBy(v, lengthD(v)); }
 float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
   // The component formula is the same in either handedness; only its picture differs.

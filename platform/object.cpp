@@ -71,7 +71,7 @@ void Transform::unwatch() {
 
 void Transform::forget() {
   holds_ = false;
-  havePosition_ = haveRotation_ = false;
+  havePosition_ = haveRotation_ = haveEuler_ = false;
   for (Transform* c : children_)
     if (c->holds_) c->forget();
 }
@@ -170,6 +170,14 @@ Quat Transform::rotation() const {
   haveRotation_ = true;
   kept();
   return worldRotation_;
+}
+
+Vec3 Transform::eulerAngles() const {
+  if (haveEuler_) return worldEuler_;
+  worldEuler_ = math::eulerAngles(rotation());
+  haveEuler_ = true;
+  kept();
+  return worldEuler_;
 }
 
 void Transform::setRotation(const Quat& q) {

@@ -68,7 +68,7 @@ class Transform {
   void setPosition(const Vec3& p);
   Quat rotation() const;
   void setRotation(const Quat& q);
-  Vec3 eulerAngles() const { return math::eulerAngles(rotation()); }
+  Vec3 eulerAngles() const;
   void setEulerAngles(const Vec3& e) { setRotation(math::euler(e)); }
   /// Scale of the object in the world, ignoring rotation of parents (product of local scales).
   Vec3 lossyScale() const;
@@ -156,15 +156,18 @@ class Transform {
   TransformWatcher* watcher_ = nullptr;
   uint32_t watches_ = 0;  ///< watches on this transform and on everything below it
   bool reported_ = false;
-  // The world pose of a child, kept from its last reading until it or anything above it changes:
+  // The world pose of a child (and the Euler angles of any transform), kept from its last reading
+  // until it or anything above it changes:
   // the very values a reading along the parents gives. `holds_` is set on a transform that keeps
   // one, or that has one kept below it, and on every transform above it; so a change need look
   // below itself only while it is set.
   mutable bool holds_ = false;
   mutable bool havePosition_ = false;
   mutable bool haveRotation_ = false;
+  mutable bool haveEuler_ = false;  ///< kept by roots too: the decomposition is the cost there
   mutable Vec3 worldPosition_{0};
   mutable Quat worldRotation_ = math::identity();
+  mutable Vec3 worldEuler_{0};
 };
 
 class GameObject final : public Entity {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <string>
@@ -127,6 +128,36 @@ TEST(MathEuler, TurnsDirections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_TRUE(near(euler(c.euler) * c.v, c.want));
+  }
+}
+
+// The fast paths for the world axes and world up must give what the general forms give, to the
+// bit, for any input a caller may hand in.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST(MathEuler, IsTheTurnsAboutTheWorldAxesToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Vec3 angles[] = {{0, 0, 0}, {-0.0f, 90, -0.0f}, {12.5f, -270.25f, 33}, {1e-30f, 1e30f, -1e-7f},
+                         {nan, 10, 0},  {0, inf, 0},        {-inf, 0, 5}};
+  for (const Vec3& d : angles) {
+    SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
+    Quat general = angleAxis(d.y, Vec3(0, 2, 0)) * angleAxis(d.x, Vec3(3, 0, 0)) * angleAxis(d.z, Vec3(0, 0, 0.5f));
+    EXPECT_TRUE(sameBits(euler(d), general));
+  }
+}
+
+TEST(MathLookRotation, WorldUpGivesWhatAnyUpwardUpGivesToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Vec3 forwards[] = {{0, 0, 1}, {0.3f, -0.2f, -5}, {0, 7, 0}, {0, -1e-20f, 0}, {0, 0, 0},
+                           {1e-30f, 0, 0}, {nan, 0, 1}, {inf, 0, 1}, {3e38f, 3e38f, 0}};
+  for (const Vec3& f : forwards) {
+    SCOPED_TRACE(testing::Message() << f.x << " " << f.y << " " << f.z);
+    Quat q = lookRotation(f, kUp);
+    EXPECT_TRUE(sameBits(q, lookRotation(f, Vec3(0, 4, 0))));
+    EXPECT_TRUE(sameBits(q, lookRotation(f, Vec3(-0.0f, 1, -0.0f))));
   }
 }
 
