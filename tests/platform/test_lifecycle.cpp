@@ -647,8 +647,8 @@ TEST_F(Timing, ReparentingKeepsTheWorldPoseAndLookAtFacesTheTarget) {
   EXPECT_NEAR(math::distance(b->transform().forward(), Vec3(0, 0, 1)), 0, 1e-4);
 }
 
-// The world pose read along the parents from the local values, to the bit, as a child would read it
-// were nothing kept between readings.
+// The world pose (and its Euler angles) read along the parents from the local values, to the bit, as
+// a transform would read it were nothing kept between readings.
 Vec3 pointThrough(const Transform& t, Vec3 p) {
   Vec3 local = t.localRotation() * (t.localScale() * p) + t.localPosition();
   return t.parent() ? pointThrough(*t.parent(), local) : local;
@@ -659,9 +659,10 @@ Quat rotationThrough(const Transform& t) {
 bool readsItsPoseAfresh(const Transform& t) {
   Vec3 p = t.parent() ? pointThrough(*t.parent(), t.localPosition()) : t.localPosition();
   Quat q = rotationThrough(t);
-  Vec3 gp = t.position();
+  Vec3 e = math::eulerAngles(q);
+  Vec3 gp = t.position(), ge = t.eulerAngles();
   Quat gq = t.rotation();
-  return std::memcmp(&p, &gp, sizeof p) == 0 && std::memcmp(&q, &gq, sizeof q) == 0;
+  return std::memcmp(&p, &gp, sizeof p) == 0 && std::memcmp(&q, &gq, sizeof q) == 0 && std::memcmp(&e, &ge, sizeof e) == 0;
 }
 
 TEST_F(Timing, AChildReadsItsWorldPoseAfreshAfterAnyChangeAboveIt) {
@@ -699,13 +700,14 @@ TEST_F(Timing, AChildReadsItsWorldPoseAfreshAfterAnyChangeAboveIt) {
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     // Read first, so that whatever is kept from the reading is there when the change comes.
-    (void)tb.position(), (void)tb.rotation(), (void)tc.position(), (void)tc.rotation();
+    for (Transform* t : {&ta, &tb, &tc}) (void)t->position(), (void)t->rotation(), (void)t->eulerAngles();
     change();
+    EXPECT_TRUE(readsItsPoseAfresh(ta));
     EXPECT_TRUE(readsItsPoseAfresh(tb));
     EXPECT_TRUE(readsItsPoseAfresh(tc));
   }
   // Copies of the chain read where they stand too, whether placed or not.
-  (void)tc.position(), (void)tc.rotation();
+  (void)tc.position(), (void)tc.rotation(), (void)tc.eulerAngles();
   for (GameObject* copy : {Objects::instantiate(*a), Objects::instantiate(*a, {3, 3, 3}, math::euler(0, 45, 0))}) {
     Transform* cc = copy->transform().find("B/C");
     ASSERT_NE(cc, nullptr);
