@@ -5,6 +5,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/nav_agent.h"
 #include "platform/navigation.h"
 #include "platform/progress_store.h"
 
@@ -26,8 +27,10 @@ std::vector<ShippedNavMesh> bakeContentNavigation(const std::string& contentDir,
   for (const std::string& name : order) {
     std::vector<std::string> errors = engine.loadNow(name);
     faults.insert(faults.end(), errors.begin(), errors.end());
+    // Only a scene with agents in it walks its mesh in play; another is baked when first asked.
     ShippedNavMesh m{name, {}, {}};
-    if (!errors.empty() || !nav.bake() || !nav.currentMesh(m.key, m.data)) continue;
+    if (!errors.empty() || !engine.findObjectOfType<NavAgent>(true) || !nav.bake() || !nav.currentMesh(m.key, m.data))
+      continue;
     bool seen = std::any_of(meshes.begin(), meshes.end(), [&](const ShippedNavMesh& o) { return o.key == m.key; });
     if (!seen) meshes.push_back(std::move(m));
   }

@@ -12,9 +12,9 @@ namespace mp {
 /// The command that writes the content's navigation meshes afresh.
 inline constexpr const char* kBakeNavigationCommand = "motorpool check-content --bake-navigation";
 
-/// The navigation mesh of every scene of the build list that has something to walk on, baked as
-/// the scene stands once loaded, each geometry once and nothing shipped used. The scenes that
-/// could not be loaded are added to `faults`.
+/// The navigation mesh of every scene of the build list that has navigation agents and something
+/// to walk on, baked as the scene stands once loaded, each geometry once and nothing shipped used.
+/// The scenes that could not be loaded are added to `faults`.
 std::vector<ShippedNavMesh> bakeContentNavigation(const std::string& contentDir, std::vector<std::string>& faults);
 
 /// What is wrong with the content's shipped meshes: a file that cannot be used, or meshes that are

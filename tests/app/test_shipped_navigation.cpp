@@ -26,7 +26,7 @@ TEST(ShippedNavigation, IsWhatAFreshBakeOfTheShippedContentGives) {
   EXPECT_TRUE(faults.empty()) << faults.front();
   std::vector<std::string> scenes;
   for (const ShippedNavMesh& m : shipped) scenes.push_back(m.scene);
-  EXPECT_EQ(scenes, (std::vector<std::string>{"Day 1", "GamePlay"})) << "every scene with something to walk on";
+  EXPECT_EQ(scenes, std::vector<std::string>{"GamePlay"}) << "every scene whose agents walk on a mesh";
 }
 
 class ShippedNavigationInPlay : public GameRun {};
@@ -53,15 +53,7 @@ class ShippedNavigationCommand : public ScratchTest {
 TEST_F(ShippedNavigationCommand, CheckContentSaysWhenTheMeshesAreStaleAndTheBakeCommandWritesThemAfresh) {
   fs::copy(MP_CONTENT_DIR, dir / "content", fs::copy_options::recursive);
   std::string content = (dir / "content").string();
-  // "Day 1" out of the build list (it is the slow one to bake), and the barracks moved a little:
-  // the vehicle levels' field bakes another mesh.
-  fs::path build = dir / "content" / "build.json";
-  std::stringstream list;
-  list << std::ifstream(build).rdbuf();
-  std::string buildJson = list.str();
-  const std::string day1 = "{\"name\": \"Day 1\", \"file\": \"scenes/day1.json\"},";
-  ASSERT_NE(buildJson.find(day1), std::string::npos);
-  std::ofstream(build) << buildJson.erase(buildJson.find(day1), day1.size());
+  // The barracks moved a little: the vehicle levels' field bakes another mesh.
   fs::path scene = dir / "content" / "scenes" / "gameplay.json";
   std::stringstream text;
   text << std::ifstream(scene).rdbuf();
@@ -74,7 +66,7 @@ TEST_F(ShippedNavigationCommand, CheckContentSaysWhenTheMeshesAreStaleAndTheBake
 
   ProcessResult r = runMotorpool({"check-content", "--content", content});
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("navigation.bin\": its navigation meshes are not what the content bakes now (\"GamePlay\", \"Day 1\"); `" +
+  EXPECT_NE(r.output.find("navigation.bin\": its navigation meshes are not what the content bakes now (\"GamePlay\"); `" +
                           std::string(kBakeNavigationCommand) + "` writes it afresh"),
             std::string::npos)
       << r.output;
