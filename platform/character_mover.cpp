@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace mp {
 
@@ -39,36 +41,68 @@ void boundsOf(const btCollisionObject* o, btVector3& lo, btVector3& hi) {
   o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
 }
 
-/// What a mover's sweeps stop at: anything solid but itself.
-struct MoverSweep : btCollisionWorld::ClosestConvexResultCallback {
-  MoverSweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, const btCollisionObject* s,
-             const btVector3& d)
-      : ClosestConvexResultCallback(from.getOrigin(), to.getOrigin()), self(s), dir(d),
-        travel(to.getOrigin() - from.getOrigin()) {
-    shape.getAabb(from, boxMin, boxMax);
-  }
+/// What the broadphase finds along a sweep, in the order it finds them; it runs no narrow phase.
+struct SweepGather : btCollisionWorld::ConvexResultCallback {
+  SweepGather(const btCollisionObject* s, std::vector<btCollisionObject*>& out) : self(s), found(&out) {}
   const btCollisionObject* self;
-  btVector3 dir;
-  btVector3 travel;          ///< the whole sweep
-  btVector3 boxMin, boxMax;  ///< the capsule's box where the sweep starts
+  std::vector<btCollisionObject*>* found;
   bool needsCollision(btBroadphaseProxy* p) const override {
-    if (!solidButSelf(p, self)) return false;
-    // Once something is hit, whatever the sweep cannot come near before that hit cannot be hit
-    // sooner (only a strictly sooner hit replaces it): its narrow phase would change nothing.
-    if (m_closestHitFraction < 1) {
-      btVector3 lo, hi;
-      boundsOf(static_cast<const btCollisionObject*>(p->m_clientObject), lo, hi);
-      if (mover::firstNear(boxMin, boxMax, travel, lo, hi) >= m_closestHitFraction) return false;
-    }
-    return true;
+    if (solidButSelf(p, self)) found->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    // Touching a surface while moving away from it is no hit.
-    if (n.dot(dir) > -1e-6f) return m_closestHitFraction;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return m_closestHitFraction; }
 };
+
+}  // namespace
+
+// Each candidate's own hit does not depend on what was hit before it (its time of impact reads no
+// earlier result), so the closest one, and of equal ones the first that Bullet's broadphase meets,
+// can be found in any order: here the candidates the sweep can come near soonest go first, and
+// those it cannot come near before the hit in hand are passed over.
+void mover::sweepClosest(const btCollisionWorld& world, const btConvexShape* convex, const btTransform& from,
+                         const btTransform& to, MoverSweep& hit) {
+  struct Candidate {
+    btCollisionObject* object;
+    double soonest;  ///< no hit comes sooner than this share of the sweep
+    size_t met;      ///< the order in which the broadphase met it
+  };
+  static thread_local std::vector<btCollisionObject*> found;
+  static thread_local std::vector<Candidate> candidates;
+  found.clear();
+  candidates.clear();
+  SweepGather gather(hit.self, found);
+  world.convexSweepTest(convex, from, to, gather);
+  btVector3 aMin, aMax, bMin, bMax;
+  convex->getAabb(from, aMin, aMax);
+  btVector3 travel = to.getOrigin() - from.getOrigin();
+  for (size_t i = 0; i < found.size(); ++i) {
+    boundsOf(found[i], bMin, bMax);
+    candidates.push_back({found[i], mover::firstNear(aMin, aMax, travel, bMin, bMax), i});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.soonest < b.soonest; });
+  double best = 1;
+  size_t bestMet = SIZE_MAX;
+  for (const Candidate& c : candidates) {
+    if (c.soonest > best) break;
+    if (c.soonest == best && c.met > bestMet) continue;  // it could only tie, and Bullet met it later
+    MoverSweep one(hit.m_convexFromWorld, hit.m_convexToWorld, hit.self, hit.dir);
+    btCollisionWorld::objectQuerySingle(convex, from, to, c.object, c.object->getCollisionShape(),
+                                        c.object->getWorldTransform(), one, 0);
+    if (!one.hasHit()) continue;
+    double f = one.m_closestHitFraction;
+    if (f < best || (f == best && c.met < bestMet)) {
+      best = f;
+      bestMet = c.met;
+      hit.m_closestHitFraction = one.m_closestHitFraction;
+      hit.m_hitCollisionObject = one.m_hitCollisionObject;
+      hit.m_hitNormalWorld = one.m_hitNormalWorld;
+      hit.m_hitPointWorld = one.m_hitPointWorld;
+    }
+  }
+}
+
+namespace {
 
 /// A ray straight down the mover's axis, for telling a step's edge from a steep slope.
 struct MoverRay : btCollisionWorld::ClosestRayResultCallback {
@@ -135,8 +169,8 @@ Vec3 CharacterMover::slide(Vec3 pos, Vec3 delta, int iterations, bool flatten, i
     float len = glm::length(remaining);
     if (len < 1e-6f) break;
     btTransform from(rot, toBt(pos)), to(rot, toBt(pos + remaining));
-    MoverSweep sweep(*convex, from, to, cp.object.get(), toBt(remaining / len));
-    impl.world.convexSweepTest(convex, from, to, sweep);
+    mover::MoverSweep sweep(from.getOrigin(), to.getOrigin(), cp.object.get(), toBt(remaining / len));
+    mover::sweepClosest(impl.world, convex, from, to, sweep);
     if (!sweep.hasHit()) {
       pos += remaining;
       break;

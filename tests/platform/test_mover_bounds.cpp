@@ -1,8 +1,12 @@
 // The capsule mover passes over the narrow phase of whatever its box cannot bring within the clear
-// gap. Here the bound itself on a table of boxes, then against Bullet's own time of impact and
-// contact test on shapes as large and as far from the origin as a level's, to show that nothing
-// passed over would have been acted on.
+// gap, and runs its sweeps' narrow phases soonest first. Here the bound itself on a table of boxes;
+// then against Bullet's own time of impact and contact test on shapes as large and as far from the
+// origin as a level's, to show that nothing passed over would have been acted on and that a time
+// of impact does not hang on the order; last, the mover's sweep beside Bullet's own, to the bit.
+#include "common/quiet_engine.h"
 #include "platform/character_mover_internal.h"
+#include "platform/collider.h"
+#include "platform/rigid_body.h"
 
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
@@ -10,6 +14,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -163,6 +169,132 @@ TEST(MoverBounds, NoContactPushesOutOfWhatTheBoundSaysIsClear) {
       EXPECT_EQ(near, gap <= kClearGap ? 0 : 2);
     }
     world.removeCollisionObject(&other);
+  }
+}
+
+TEST(MoverBounds, ATimeOfImpactReadsNoEarlierHit) {
+  btCapsuleShape capsule(0.75f, 0.9f);
+  auto same = [](const btVector3& a, const btVector3& b) { return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0; };
+  for (const Placement& p : placements()) {
+    for (double gap : kGaps) {
+      SCOPED_TRACE(testing::Message() << p.what << ", gap " << gap);
+      btTransform from = capsuleAt(capsule, p, gap), to = from;
+      to.setOrigin(from.getOrigin() + p.towards * btScalar(0.35));
+      btConvexCast::CastResult results[3];
+      bool hits[3];
+      const btScalar before[3] = {1, 0.5f, 0};
+      for (int i = 0; i < 3; ++i) {
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver depth;
+        btContinuousConvexCollision cast(&capsule, p.shape.get(), &simplex, &depth);
+        results[i].m_allowedPenetration = 0;
+        results[i].m_fraction = before[i];
+        results[i].m_normal.setZero();
+        results[i].m_hitPoint.setZero();
+        hits[i] = cast.calcTimeOfImpact(from, to, p.at, p.at, results[i]);
+      }
+      for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(hits[i], hits[0]);
+        if (!hits[0]) continue;
+        EXPECT_EQ(std::memcmp(&results[i].m_fraction, &results[0].m_fraction, sizeof(btScalar)), 0);
+        EXPECT_TRUE(same(results[i].m_normal, results[0].m_normal));
+        EXPECT_TRUE(same(results[i].m_hitPoint, results[0].m_hitPoint));
+      }
+    }
+  }
+}
+
+class MoverSweeps : public EngineTest {
+ protected:
+  void SetUp() override {
+    registerPlatformTypes();
+    start();
+  }
+
+ public:
+  GameObject* box(const char* name, Vec3 at, Vec3 size, float yaw = 0, float pitch = 0) {
+    GameObject* o = engine->createObject(name);
+    o->transform().setPosition(at);
+    o->transform().setEulerAngles({pitch, yaw, 0});
+    o->addComponent<BoxCollider>()->size = size;
+    return o;
+  }
+};
+
+TEST_F(MoverSweeps, TheClosestHitIsBulletsOwnToTheBit) {
+  struct Layout {
+    const char* what;
+    std::function<void(MoverSweeps&)> build;
+  };
+  const Layout layouts[] = {
+      {"a field on a level's ground",
+       [](MoverSweeps& t) {
+         t.box("Ground", {450, -0.5f, 150}, {1200, 1, 500});
+         t.box("Field", {250, -0.49f, 330}, {130, 1, 130});
+       }},
+      {"twin crates in one place, on the ground",
+       [](MoverSweeps& t) {
+         t.box("Ground", {215, -0.5f, 330}, {40, 1, 40});
+         t.box("CrateA", {217, 0.5f, 330}, {1, 1, 1});
+         t.box("CrateB", {217, 0.5f, 330}, {1, 1, 1});
+       }},
+      {"a turned crate, a wall and a raised floor",
+       [](MoverSweeps& t) {
+         t.box("Ground", {215, -0.5f, 330}, {40, 1, 40});
+         t.box("Raised", {215, -0.45f, 330}, {6, 1, 6});
+         t.box("Crate", {215, 0.25f, 331.5f}, {1, 0.5f, 1}, 30);
+         t.box("Wall", {217.5f, 2, 330}, {0.4f, 4, 20});
+       }},
+      {"a tipped ramp whose box stands higher than the crate under it, but not its face",
+       [](MoverSweeps& t) {
+         t.box("Ground", {215, -0.5f, 330}, {40, 1, 40});
+         t.box("Ramp", {215, 0.6f, 330}, {4, 0.2f, 4}, 0, 20);
+         t.box("Crate", {215, 0.8f, 330}, {1, 0.2f, 1});
+       }},
+      {"a body on the ground",
+       [](MoverSweeps& t) {
+         t.box("Ground", {215, -0.5f, 330}, {40, 1, 40});
+         GameObject* jeep = t.box("Jeep", {213, 0.6f, 330}, {1.8f, 1, 4});
+         jeep->addComponent<RigidBody>()->setMass(1500);
+       }},
+  };
+  struct Sweep {
+    const char* what;
+    Vec3 from, by;
+  };
+  const Sweep sweeps[] = {
+      {"standing, probing down", {215, 1.23f, 330}, {0, -0.05f, 0}},
+      {"after a step up, probing down", {215, 1.5f, 330}, {0, -0.35f, 0}},
+      {"falling from high", {215, 6, 330}, {0, -8, 0}},
+      {"across into the wall and the crates", {214.5f, 1.25f, 330}, {3, 0, 0}},
+      {"aslant, down and across", {215.2f, 1.6f, 330.2f}, {1.5f, -1, 1}},
+      {"rising away", {215, 1.22f, 330}, {0, 0.3f, 0}},
+      {"out in the open", {600, 1.3f, 100}, {0, -0.1f, 0}},
+  };
+  btCapsuleShape capsule(0.75f, 0.9f);
+  btQuaternion yaw(btVector3(0, 1, 0), 0.4f);
+  for (const Layout& l : layouts) {
+    start();
+    l.build(*this);
+    engine->frame();
+    auto& impl = engine->service<PhysicsWorld>().impl();
+    impl.flush();
+    for (const Sweep& s : sweeps) {
+      SCOPED_TRACE(testing::Message() << l.what << ", " << s.what);
+      btTransform from(yaw, toBt(s.from)), to(yaw, toBt(s.from + s.by));
+      btVector3 dir = toBt(s.by).normalized();
+      mover::MoverSweep bullet(from.getOrigin(), to.getOrigin(), nullptr, dir);
+      mover::MoverSweep ours(from.getOrigin(), to.getOrigin(), nullptr, dir);
+      impl.world.convexSweepTest(&capsule, from, to, bullet);
+      mover::sweepClosest(impl.world, &capsule, from, to, ours);
+      ASSERT_EQ(ours.hasHit(), bullet.hasHit());
+      if (!bullet.hasHit()) continue;
+      EXPECT_EQ(ours.m_hitCollisionObject, bullet.m_hitCollisionObject);
+      EXPECT_EQ(std::memcmp(&ours.m_closestHitFraction, &bullet.m_closestHitFraction, sizeof(btScalar)), 0)
+          << ours.m_closestHitFraction << " / " << bullet.m_closestHitFraction;
+      EXPECT_EQ(std::memcmp(&ours.m_hitNormalWorld, &bullet.m_hitNormalWorld, 3 * sizeof(btScalar)), 0);
+      EXPECT_EQ(std::memcmp(&ours.m_hitPointWorld, &bullet.m_hitPointWorld, 3 * sizeof(btScalar)), 0);
+    }
   }
 }
 
