@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <queue>
 
@@ -14,9 +15,15 @@ constexpr int kHeadingBins = 72;
 constexpr double kStep = 1.5;
 constexpr int kSubsteps = 5;
 constexpr int kMaxExpansions = 60000;
+/// Cell of the coarse map the search's estimate reads: one metre.
+constexpr double kCoarseCell = 1.0;
+
+/// std::fmod(a, 360): what it returns for a heading already within a turn is the heading itself,
+/// so most headings need no division.
+double fmod360(double a) { return std::fabs(a) < 360 ? a : std::fmod(a, 360.0); }
 
 double wrap180(double a) {
-  a = std::fmod(a, 360.0);
+  a = fmod360(a);
   if (a > 180) a -= 360;
   if (a <= -180) a += 360;
   return a;
@@ -48,11 +55,8 @@ class BestCosts {
       if (slots_[i].key < 0) return nullptr;
     }
   }
-  void set(long long key, double cost) {
-    if (double* c = find(key)) {
-      *c = cost;
-      return;
-    }
+  /// Keeps a cost for a key that has none yet.
+  void insert(long long key, double cost) {
     if (2 * (used_ + 1) > slots_.size()) grow();
     size_t i = slot(key);
     while (slots_[i].key >= 0) i = (i + 1) & (slots_.size() - 1);
@@ -73,10 +77,89 @@ class BestCosts {
     old.swap(slots_);
     used_ = 0;
     for (const Slot& s : old)
-      if (s.key >= 0) set(s.key, s.cost);
+      if (s.key >= 0) insert(s.key, s.cost);
   }
   std::vector<Slot> slots_;
   size_t used_ = 0;
+};
+
+/// The directions an arc of the search passes through. Each substep turns the heading by the same
+/// amount, so an arc's headings, and their directions, follow from its first heading and that
+/// turn alone, wherever it starts; and most expansions start from a heading an earlier one had
+/// (driving straight on keeps it). Each first heading's directions are worked out once a search,
+/// as the arcs first reach them, in the very order and arithmetic an arc would use.
+class ArcDirections {
+ public:
+  /// One substep: the direction half way through it and at its end.
+  struct Step {
+    Vec2d mid, end;
+  };
+  /// `turns`: the distinct heading changes of a substep (degrees), told apart by their bits.
+  explicit ArcDirections(std::vector<double> turns) : turns_(std::move(turns)), index_(256, {0, -1}) {}
+  /// The arcs from heading `h` (whose direction is `along`), the first time made.
+  int block(double h, Vec2d along) {
+    uint64_t bits = bitsOf(h);
+    size_t i = slot(bits);
+    for (; index_[i].block >= 0; i = (i + 1) & (index_.size() - 1))
+      if (index_[i].bits == bits) return index_[i].block;
+    int b = static_cast<int>(arcs_.size() / turns_.size());
+    index_[i] = {bits, b};
+    for (size_t t = 0; t < turns_.size(); ++t) {
+      Arc a;
+      a.heading[0] = h;
+      a.steps[0].end = along;
+      arcs_.push_back(a);
+    }
+    if (2 * static_cast<size_t>(b + 1) > index_.size()) grow();
+    return b;
+  }
+  /// Substep `i` (1..kSubsteps) of turn `t` from block `b`.
+  const Step& step(int b, size_t t, int i) {
+    Arc& a = arcs_[static_cast<size_t>(b) * turns_.size() + t];
+    while (a.filled < i) {
+      // Driving straight on, the heading is the same to the bit: so is its direction.
+      auto dirOf = [&](double h, double from, Vec2d fromDir) {
+        return h == from && std::signbit(h) == std::signbit(from) ? fromDir : headingDir(h);
+      };
+      int k = a.filled;
+      double dh = turns_[t], from = a.heading[k];
+      a.steps[k + 1].mid = dirOf(from + dh / 2, from, a.steps[k].end);
+      a.heading[k + 1] = from + dh;
+      a.steps[k + 1].end = dirOf(a.heading[k + 1], from, a.steps[k].end);
+      ++a.filled;
+    }
+    return a.steps[i];
+  }
+
+ private:
+  struct Arc {
+    double heading[kSubsteps + 1];
+    Step steps[kSubsteps + 1];  ///< steps[0].end: the first heading's direction
+    int filled = 0;
+  };
+  struct Entry {
+    uint64_t bits;
+    int block;
+  };
+  static uint64_t bitsOf(double h) {
+    uint64_t u;
+    std::memcpy(&u, &h, sizeof u);
+    return u;
+  }
+  size_t slot(uint64_t bits) const { return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 24) & (index_.size() - 1); }
+  void grow() {
+    std::vector<Entry> old(index_.size() * 2, {0, -1});
+    old.swap(index_);
+    for (const Entry& e : old)
+      if (e.block >= 0) {
+        size_t i = slot(e.bits);
+        while (index_[i].block >= 0) i = (i + 1) & (index_.size() - 1);
+        index_[i] = e;
+      }
+  }
+  std::vector<double> turns_;
+  std::vector<Arc> arcs_;
+  std::vector<Entry> index_;
 };
 
 /// Squared distance transform of one row (Felzenszwalb and Huttenlocher): exact, linear time.
@@ -198,21 +281,21 @@ double RoutePlanner::clearance(Vec2d p) const {
   return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
 }
 
-void RoutePlanner::footprint(const VehicleShape& v, std::vector<Vec2d>& centres, double& radius) {
+void RoutePlanner::footprint(const VehicleShape& v, std::vector<double>& centres, double& radius) {
   int n = std::max(2, static_cast<int>(std::ceil(2 * v.halfLength / std::max(0.1, v.halfWidth))));
   double spacing = 2 * v.halfLength / n;
   centres.clear();
-  for (int i = 0; i < n; ++i) centres.push_back({0, v.boxCenterZ - v.halfLength + spacing * (i + 0.5)});
+  for (int i = 0; i < n; ++i) centres.push_back(v.boxCenterZ - v.halfLength + spacing * (i + 0.5));
   radius = std::sqrt(v.halfWidth * v.halfWidth + spacing * spacing / 4);
 }
 
 bool RoutePlanner::fits(const Pose2& pose, const VehicleShape& v, double margin) const {
-  std::vector<Vec2d> cs;
+  std::vector<double> cs;
   double r;
   footprint(v, cs, r);
-  Vec2d across = acrossOf(pose.heading), along = headingDir(pose.heading);
-  for (const Vec2d& c : cs)
-    if (clearance(pose.pos + across * c.x + along * c.y) < r + margin) return false;
+  Vec2d along = headingDir(pose.heading);
+  for (double c : cs)
+    if (clearance(pose.pos + along * c) < r + margin) return false;
   return true;
 }
 
@@ -225,8 +308,8 @@ bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g, const Box2::Axes&
 }
 
 void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out,
-                                 int& w, int& h, double& cell) const {
-  cell = 1.0;
+                                 int& w, int& h) const {
+  const double cell = kCoarseCell;
   w = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
   h = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
   const float kInf = std::numeric_limits<float>::infinity();
@@ -314,11 +397,10 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     return false;
   std::vector<float> hdist;
   int hw = 0, hh = 0;
-  double hcell = 1;
-  goalDistances(goal, v, margin, hdist, hw, hh, hcell);
+  goalDistances(goal, v, margin, hdist, hw, hh);
   auto heuristic = [&](Vec2d p) -> double {
     if (!inMap(p)) return 1e6;
-    int x = static_cast<int>((p.x - lo_.x) / hcell), z = static_cast<int>((p.y - lo_.y) / hcell);
+    int x = static_cast<int>((p.x - lo_.x) / kCoarseCell), z = static_cast<int>((p.y - lo_.y) / kCoarseCell);
     if (x < 0 || z < 0 || x >= hw || z >= hh) return 1e6;
     float d = hdist[static_cast<size_t>(z) * hw + x];
     // Cells the coarse map thinks too narrow may still be driven (the start against a wall).
@@ -331,13 +413,15 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   bool reachable = false;
   for (int dz = -3; dz <= 3 && !reachable; ++dz)
     for (int dx = -3; dx <= 3 && !reachable; ++dx) {
-      int x = static_cast<int>((start.pos.x - lo_.x) / hcell) + dx, z = static_cast<int>((start.pos.y - lo_.y) / hcell) + dz;
+      int x = static_cast<int>((start.pos.x - lo_.x) / kCoarseCell) + dx;
+      int z = static_cast<int>((start.pos.y - lo_.y) / kCoarseCell) + dz;
       reachable = x >= 0 && z >= 0 && x < hw && z < hh && std::isfinite(hdist[static_cast<size_t>(z) * hw + x]);
     }
   if (!reachable) return false;
 
   struct Node {
     Pose2 pose;
+    Vec2d along;  ///< headingDir(pose.heading)
     double g;
     int parent;
     int steer;  ///< 0..4: full left .. full right
@@ -345,14 +429,14 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   };
   static const double kSteerOf[5] = {-1, -0.5, 0, 0.5, 1};
   std::vector<Node> nodes;
-  nodes.push_back({start, 0, -1, 2, 0});
+  nodes.push_back({start, headingDir(start.heading), 0, -1, 2, 0});
   int cw = std::max(1, static_cast<int>(std::ceil(hi_.x - lo_.x))), ch = std::max(1, static_cast<int>(std::ceil(hi_.y - lo_.y)));
   Bits closed(static_cast<size_t>(cw) * ch * kHeadingBins);
   auto key = [&](const Pose2& p) -> long long {
     if (!inMap(p.pos) || !std::isfinite(p.heading)) return -1;
     int x = static_cast<int>(std::floor(p.pos.x - lo_.x)), z = static_cast<int>(std::floor(p.pos.y - lo_.y));
     if (x < 0 || z < 0 || x >= cw || z >= ch) return -1;
-    double hd = std::fmod(p.heading, 360.0);
+    double hd = fmod360(p.heading);
     if (hd < 0) hd += 360;
     int b = static_cast<int>(hd / (360.0 / kHeadingBins)) % kHeadingBins;
     return (static_cast<long long>(z) * cw + x) * kHeadingBins + b;
@@ -369,31 +453,39 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   const double weight = 1.4;
   open.push({heuristic(start.pos) * weight, seq++, 0});
 
-  std::vector<Vec2d> fpC;
+  std::vector<double> fpAlong;
   double fpR;
-  footprint(v, fpC, fpR);
-  // `along` is headingDir(p.heading), carried with the pose so that each substep works out only
-  // the two directions that are new to it.
+  footprint(v, fpAlong, fpR);
   auto fitsAt = [&](const Pose2& p, Vec2d along, double m) {
-    Vec2d across(along.y, -along.x);  // acrossOf(p.heading)
-    for (const Vec2d& c : fpC)
-      if (clearance(p.pos + across * c.x + along * c.y) < fpR + m) return false;
+    for (double c : fpAlong)
+      if (clearance(p.pos + along * c) < fpR + m) return false;
     return true;
   };
+
+  // The heading change of one substep of each arc (steer 0..4, forward then reverse). A reverse
+  // arc turns as the forward arc of the opposite steer does, to the bit: the two share directions.
+  const double ds = kStep / kSubsteps;
+  double turnOf[2][5];
+  size_t arcOf[2][5];
+  std::vector<double> turns;
+  for (int d = 0; d < 2; ++d)
+    for (int s = 0; s < 5; ++s) {
+      double curvature = kSteerOf[s] * v.maxCurvature;
+      double dh = (d == 0 ? 1 : -1) * ds * curvature / kDeg;
+      size_t t = 0;
+      while (t < turns.size() && std::memcmp(&turns[t], &dh, sizeof dh) != 0) ++t;
+      if (t == turns.size()) turns.push_back(dh);
+      turnOf[d][s] = dh;
+      arcOf[d][s] = t;
+    }
+  ArcDirections dirs(std::move(turns));
   // One substep of the bicycle model: the rear axle runs on the arc, the origin follows.
-  auto advance = [&](const Pose2& p, Vec2d& along, double curvature, int dir, double ds) {
+  auto advance = [&](Pose2& p, Vec2d& along, const ArcDirections::Step& step, double dh, int dir) {
     Vec2d rear = p.pos + along * v.rearAxleZ;
-    double dh = dir * ds * curvature / kDeg;
-    // Driving straight on, the heading is the same to the bit: so is its direction.
-    auto dirOf = [&](double h) {
-      return h == p.heading && std::signbit(h) == std::signbit(p.heading) ? along : headingDir(h);
-    };
-    rear += dirOf(p.heading + dh / 2) * (dir * ds);
-    Pose2 q;
-    q.heading = p.heading + dh;
-    along = dirOf(q.heading);
-    q.pos = rear - along * v.rearAxleZ;
-    return q;
+    rear += step.mid * (dir * ds);
+    p.heading = p.heading + dh;
+    along = step.end;
+    p.pos = rear - along * v.rearAxleZ;
   };
   const Box2::Axes goalAxes = goal.area.axes();
 
@@ -409,16 +501,17 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     if (k < 0 || closed.test(static_cast<size_t>(k))) continue;
     closed.set(static_cast<size_t>(k));
     ++expanded;
-    const Vec2d nAlong = headingDir(n.pose.heading);
+    const int block = dirs.block(n.pose.heading, n.along);
     for (int dir : {1, -1}) {
       for (int s = 0; s < 5 && goalNode < 0; ++s) {
-        double curv = kSteerOf[s] * v.maxCurvature;
+        const double dh = turnOf[dir < 0][s];
+        const size_t arc = arcOf[dir < 0][s];
         Pose2 p = n.pose;
-        Vec2d along = nAlong;
+        Vec2d along = n.along;
         bool ok = true;
         int hitGoal = 0;
         for (int i = 1; i <= kSubsteps; ++i) {
-          p = advance(p, along, curv, dir, kStep / kSubsteps);
+          advance(p, along, dirs.step(block, arc, i), dh, dir);
           // Leaving where it stands may graze what it already touches.
           double m = n.g < 2.0 ? -0.2 : margin;
           if (!fitsAt(p, along, m)) {
@@ -438,7 +531,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
           cost += 0.1 * std::abs(s - n.steer);
           if (n.dir != dir) cost += 6.0;
         }
-        Node child{p, n.g + cost, top.node, s, dir};
+        Node child{p, along, n.g + cost, top.node, s, dir};
         if (hitGoal) {
           nodes.push_back(child);
           goalNode = static_cast<int>(nodes.size()) - 1;
@@ -447,8 +540,12 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
         }
         long long ck = key(p);
         if (ck < 0 || closed.test(static_cast<size_t>(ck))) continue;
-        if (const double* best = bestG.find(ck); best && *best <= child.g) continue;
-        bestG.set(ck, child.g);
+        if (double* best = bestG.find(ck)) {
+          if (*best <= child.g) continue;
+          *best = child.g;
+        } else {
+          bestG.insert(ck, child.g);
+        }
         nodes.push_back(child);
         open.push({child.g + weight * heuristic(p.pos), seq++, static_cast<int>(nodes.size()) - 1});
       }
@@ -468,10 +565,13 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     double curv = kSteerOf[n.steer] * v.maxCurvature;
     int steps = static_cast<int>(c) + 1 == static_cast<int>(chain.size()) ? goalSubsteps : kSubsteps;
     if (steps == 0) steps = kSubsteps;
+    const double dh = turnOf[n.dir < 0][n.steer];
+    const size_t arc = arcOf[n.dir < 0][n.steer];
+    const int block = dirs.block(parent.pose.heading, parent.along);
     Pose2 p = parent.pose;
-    Vec2d along = headingDir(p.heading);
+    Vec2d along = parent.along;
     for (int i = 1; i <= steps; ++i) {
-      p = advance(p, along, curv, n.dir, kStep / kSubsteps);
+      advance(p, along, dirs.step(block, arc, i), dh, n.dir);
       out.push_back({p.pos, p.heading, n.dir < 0, curv});
     }
   }

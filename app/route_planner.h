@@ -129,11 +129,12 @@ class RoutePlanner {
   Vec2d boundsHi() const { return hi_; }
 
  private:
-  /// Footprint circles of the vehicle, in its local frame (x across, y along).
-  static void footprint(const VehicleShape& v, std::vector<Vec2d>& centres, double& radius);
-  /// Grid distances (metres of free driving) from every coarse cell to the goal, round obstacles.
+  /// Footprint circles of the vehicle, on its centre line: their centres' local z.
+  static void footprint(const VehicleShape& v, std::vector<double>& centres, double& radius);
+  /// Grid distances (metres of free driving) from every coarse cell (a metre square) to the goal,
+  /// round obstacles.
   void goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out, int& w,
-                     int& h, double& cell) const;
+                     int& h) const;
 
   Vec2d lo_{-100}, hi_{100};
   std::vector<Box2> boxes_;
