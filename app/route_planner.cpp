@@ -215,6 +215,8 @@ bool RoutePlanner::inMap(Vec2d p) const { return p.x >= lo_.x && p.x <= hi_.x &&
 
 void RoutePlanner::build(double cell) {
   cell_ = cell;
+  int exponent;
+  invCell_ = std::frexp(cell, &exponent) == 0.5 && std::isfinite(1 / cell) ? 1 / cell : 0;
   blocked_ = !mapUsable() || !(cell > 0);
   if (blocked_) {
     w_ = h_ = 0;
@@ -252,15 +254,28 @@ void RoutePlanner::build(double cell) {
     mark(c.c - Vec2d(c.r), c.c + Vec2d(c.r),
          [&](Vec2d p) { return glm::length(p - c.c) <= c.r + cell * 0.5; });
 
-  // Two passes of the 1-D transform give exact Euclidean distances in cells.
-  int n = std::max(w_, h_);
-  std::vector<double> col(n), d(n), z(n + 1);
-  std::vector<int> v(n);
-  for (int x = 0; x < w_; ++x) {
-    for (int y = 0; y < h_; ++y) col[y] = f[static_cast<size_t>(y) * w_ + x];
-    distance1d(col.data(), h_, d.data(), v.data(), z.data());
-    for (int y = 0; y < h_; ++y) f[static_cast<size_t>(y) * w_ + x] = d[y];
+  // Two passes of the 1-D transform give exact Euclidean distances in cells. Down a column, where
+  // each cell is an obstacle (0) or free, the transform is the squared distance to the column's
+  // nearest obstacle cell (kFree where it has none), to the bit: swept both ways, a row at a time.
+  std::vector<int> nearest(static_cast<size_t>(w_), -1);
+  for (int y = 0; y < h_; ++y) {
+    double* row = &f[static_cast<size_t>(y) * w_];
+    for (int x = 0; x < w_; ++x) {
+      if (row[x] == 0) nearest[x] = y;
+      else if (nearest[x] >= 0) row[x] = double(y - nearest[x]) * (y - nearest[x]);
+    }
   }
+  std::fill(nearest.begin(), nearest.end(), -1);
+  for (int y = h_ - 1; y >= 0; --y) {
+    double* row = &f[static_cast<size_t>(y) * w_];
+    for (int x = 0; x < w_; ++x) {
+      if (row[x] == 0) nearest[x] = y;
+      else if (nearest[x] >= 0) row[x] = std::min(row[x], double(nearest[x] - y) * (nearest[x] - y));
+    }
+  }
+  // Along the rows the values are any squared distances: the whole transform.
+  std::vector<double> d(static_cast<size_t>(w_)), z(static_cast<size_t>(w_) + 1);
+  std::vector<int> v(static_cast<size_t>(w_));
   dist_.assign(f.size(), 0);
   for (int y = 0; y < h_; ++y) {
     double* row = &f[static_cast<size_t>(y) * w_];
@@ -276,8 +291,11 @@ double RoutePlanner::clearance(Vec2d p) const {
   if (!inMap(p)) return 0;
   double edge = std::min({p.x - lo_.x, hi_.x - p.x, p.y - lo_.y, hi_.y - p.y});
   if (edge <= 0) return 0;
-  int x = std::min(w_ - 1, static_cast<int>((p.x - lo_.x) / cell_));
-  int z = std::min(h_ - 1, static_cast<int>((p.y - lo_.y) / cell_));
+  // Dividing by a power of two is multiplying by its inverse, to the bit.
+  double cx = invCell_ > 0 ? (p.x - lo_.x) * invCell_ : (p.x - lo_.x) / cell_;
+  double cz = invCell_ > 0 ? (p.y - lo_.y) * invCell_ : (p.y - lo_.y) / cell_;
+  int x = std::min(w_ - 1, static_cast<int>(cx));
+  int z = std::min(h_ - 1, static_cast<int>(cz));
   return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
 }
 

@@ -140,6 +140,7 @@ class RoutePlanner {
   std::vector<Box2> boxes_;
   std::vector<Circle> circles_;
   double cell_ = 0.5;
+  double invCell_ = 2;  ///< 1 / cell_ where that is exact (a power of two), else 0
   int w_ = 0, h_ = 0;
   bool blocked_ = false;  ///< built from bounds that make no map
   std::vector<float> dist_;  ///< metres to the nearest obstacle cell, per cell

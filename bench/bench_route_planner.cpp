@@ -1,0 +1,84 @@
+// The driver's route planner on a fixed yard: building its map, and searching a route into a
+// parking spot between parked vehicles (forward, and one that must back in).
+#include "app/route_planner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace mp::bench {
+namespace {
+
+/// A jeep: 2 by 4.2 metres, wheelbase 2.8, turning circle about 8 metres.
+VehicleShape jeep() {
+  VehicleShape v;
+  v.halfWidth = 1.0;
+  v.halfLength = 2.1;
+  v.rearAxleZ = -1.4;
+  v.wheelbase = 2.8;
+  v.maxCurvature = 1.0 / 8.0;
+  return v;
+}
+
+/// A walled yard 120 by 100 metres: two rows of parked trucks with a gap, sheds, a few barrels,
+/// and an empty spot at (30, 12) in the upper row, facing +z.
+void fillYard(RoutePlanner& p) {
+  p.setBounds({-60, -50}, {60, 50});
+  p.clearObstacles();
+  p.addBox({{0, 50}, {60, 0.5}, 0});
+  p.addBox({{0, -50}, {60, 0.5}, 0});
+  p.addBox({{60, 0}, {0.5, 50}, 0});
+  p.addBox({{-60, 0}, {0.5, 50}, 0});
+  for (int i = -8; i <= 8; ++i) {
+    double x = i * 4.5;
+    if (x != 31.5) p.addBox({{x - 1.5, 12}, {1.2, 3}, 0});
+    if (i != 0) p.addBox({{x, -12}, {1.2, 3}, 180});
+  }
+  p.addBox({{-35, 32}, {8, 5}, 15});
+  p.addBox({{20, 35}, {10, 4}, 0});
+  p.addBox({{-30, -35}, {6, 6}, 45});
+  for (int i = 0; i < 6; ++i) p.addCircle({-10.0 + 5 * i, 28.0 - 2 * i}, 0.6);
+}
+
+RouteGoal spot(Vec2d c, double yaw) {
+  RouteGoal g;
+  g.kind = RouteGoal::Kind::Park;
+  g.area = {c, {1.6, 3.2}, yaw};
+  g.tolAcross = 0.3;
+  g.tolAlong = 0.6;
+  g.tolHeading = 4;
+  return g;
+}
+
+void RoutePlannerBuildMap(benchmark::State& state) {
+  RoutePlanner p;
+  fillYard(p);
+  for (auto _ : state) {
+    p.build(0.5);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(RoutePlannerBuildMap)->Unit(benchmark::kMicrosecond);
+
+/// A route from across the yard into the empty spot; `reverse` parks it facing out (backing in).
+void plan(benchmark::State& state, Pose2 start, RouteGoal goal) {
+  RoutePlanner p;
+  fillYard(p);
+  p.build(0.5);
+  std::vector<RoutePoint> route;
+  RoutePlanner::Stats stats;
+  for (auto _ : state) {
+    if (!p.plan(start, goal, jeep(), route, 0.4, &stats)) state.SkipWithError("no route");
+    benchmark::DoNotOptimize(route.data());
+  }
+  state.counters["expanded"] = stats.expanded;
+}
+
+void RoutePlannerPlanPark(benchmark::State& state) { plan(state, {{-40, -30}, 90}, spot({30, 12}, 0)); }
+BENCHMARK(RoutePlannerPlanPark)->Unit(benchmark::kMicrosecond);
+
+void RoutePlannerPlanBackIn(benchmark::State& state) { plan(state, {{-20, 0}, 90}, spot({30, 12}, 180)); }
+BENCHMARK(RoutePlannerPlanBackIn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace mp::bench
