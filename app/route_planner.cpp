@@ -211,8 +211,6 @@ bool RoutePlanner::mapUsable() const {
          size.y > 0 && size.x <= kMaxMapExtent && size.y <= kMaxMapExtent;
 }
 
-bool RoutePlanner::inMap(Vec2d p) const { return p.x >= lo_.x && p.x <= hi_.x && p.y >= lo_.y && p.y <= hi_.y; }
-
 void RoutePlanner::build(double cell) {
   cell_ = cell;
   int exponent;
@@ -285,36 +283,30 @@ void RoutePlanner::build(double cell) {
   }
 }
 
-double RoutePlanner::clearance(Vec2d p) const {
-  if (blocked_) return 0;
-  if (dist_.empty()) return 1e9;
-  if (!inMap(p)) return 0;
-  double edge = std::min({p.x - lo_.x, hi_.x - p.x, p.y - lo_.y, hi_.y - p.y});
-  if (edge <= 0) return 0;
-  // Dividing by a power of two is multiplying by its inverse, to the bit.
-  double cx = invCell_ > 0 ? (p.x - lo_.x) * invCell_ : (p.x - lo_.x) / cell_;
-  double cz = invCell_ > 0 ? (p.y - lo_.y) * invCell_ : (p.y - lo_.y) / cell_;
-  int x = std::min(w_ - 1, static_cast<int>(cx));
-  int z = std::min(h_ - 1, static_cast<int>(cz));
-  return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
-}
-
-void RoutePlanner::footprint(const VehicleShape& v, std::vector<double>& centres, double& radius) {
+RoutePlanner::Footprint RoutePlanner::footprint(const VehicleShape& v) {
+  Footprint fp;
   int n = std::max(2, static_cast<int>(std::ceil(2 * v.halfLength / std::max(0.1, v.halfWidth))));
   double spacing = 2 * v.halfLength / n;
-  centres.clear();
-  for (int i = 0; i < n; ++i) centres.push_back(v.boxCenterZ - v.halfLength + spacing * (i + 0.5));
-  radius = std::sqrt(v.halfWidth * v.halfWidth + spacing * spacing / 4);
+  for (int i = 0; i < n; ++i) fp.centres.push_back(v.boxCenterZ - v.halfLength + spacing * (i + 0.5));
+  fp.radius = std::sqrt(v.halfWidth * v.halfWidth + spacing * spacing / 4);
+  fp.middle = (fp.centres.front() + fp.centres.back()) / 2;
+  fp.reach = std::fabs(fp.centres.back() - fp.centres.front()) / 2;
+  return fp;
+}
+
+double RoutePlanner::clearanceSlack() const { return 1.4143 * cell_ + 0.01; }
+
+bool RoutePlanner::fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need) const {
+  // One look at the middle of the line settles it where the room there covers every circle.
+  if (clearance(pos + along * fp.middle) >= need + fp.reach + clearanceSlack()) return true;
+  for (double c : fp.centres)
+    if (clearance(pos + along * c) < need) return false;
+  return true;
 }
 
 bool RoutePlanner::fits(const Pose2& pose, const VehicleShape& v, double margin) const {
-  std::vector<double> cs;
-  double r;
-  footprint(v, cs, r);
-  Vec2d along = headingDir(pose.heading);
-  for (double c : cs)
-    if (clearance(pose.pos + along * c) < r + margin) return false;
-  return true;
+  Footprint fp = footprint(v);
+  return fitsAlong(pose.pos, headingDir(pose.heading), fp, fp.radius + margin);
 }
 
 bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g, const Box2::Axes& axes) {
@@ -333,10 +325,20 @@ void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, d
   const float kInf = std::numeric_limits<float>::infinity();
   out.assign(static_cast<size_t>(w) * h, kInf);
   std::vector<uint8_t> blocked(out.size(), 0);
+  const double need = v.halfWidth + margin * 0.5, slack = clearanceSlack();
   for (int z = 0; z < h; ++z)
-    for (int x = 0; x < w; ++x)
-      if (clearance(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell)) < v.halfWidth + margin * 0.5)
-        blocked[static_cast<size_t>(z) * w + x] = 1;
+    for (int x = 0; x < w;) {
+      double c = clearance(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell));
+      if (c < need) {
+        blocked[static_cast<size_t>(z) * w + x++] = 1;
+        continue;
+      }
+      // The room to spare here holds for the next cells of the row within it.
+      double spare = c - need - slack;
+      int next = x + 1;
+      while (next < w && (next - x) * cell <= spare) ++next;
+      x = next;
+    }
   // Dijkstra with Dial's bands: a step costs at least one cell, so no cell of the band [k, k+1)
   // cells can better another; each band is settled whole, and only three are ever open. The
   // distances are those of any shortest-path search, to the bit: each is the least sum over the
@@ -471,14 +473,8 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   const double weight = 1.4;
   open.push({heuristic(start.pos) * weight, seq++, 0});
 
-  std::vector<double> fpAlong;
-  double fpR;
-  footprint(v, fpAlong, fpR);
-  auto fitsAt = [&](const Pose2& p, Vec2d along, double m) {
-    for (double c : fpAlong)
-      if (clearance(p.pos + along * c) < fpR + m) return false;
-    return true;
-  };
+  const Footprint fp = footprint(v);
+  auto fitsAt = [&](const Pose2& p, Vec2d along, double m) { return fitsAlong(p.pos, along, fp, fp.radius + m); };
 
   // The heading change of one substep of each arc (steer 0..4, forward then reverse). A reverse
   // arc turns as the forward arc of the opposite steer does, to the bit: the two share directions.

@@ -6,6 +6,7 @@
 
 #include "platform/math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -97,12 +98,25 @@ class RoutePlanner {
   /// Whether the bounds make a map: finite, not empty, and no wider than kMaxMapExtent.
   bool mapUsable() const;
   /// Whether the point lies on the map (false for a point that is not finite).
-  bool inMap(Vec2d p) const;
+  bool inMap(Vec2d p) const { return p.x >= lo_.x && p.x <= hi_.x && p.y >= lo_.y && p.y <= hi_.y; }
   /// Far beyond any level; a wider map would take more cells than memory holds.
   static constexpr double kMaxMapExtent = 4000;
 
-  /// Distance from a point to the nearest obstacle (0 inside one or outside the bounds).
-  double clearance(Vec2d p) const;
+  /// Distance from a point to the nearest obstacle (0 inside one or outside the bounds). Inline:
+  /// the search asks it of every point it tries.
+  double clearance(Vec2d p) const {
+    if (blocked_) return 0;
+    if (dist_.empty()) return 1e9;
+    if (!inMap(p)) return 0;
+    double edge = std::min({p.x - lo_.x, hi_.x - p.x, p.y - lo_.y, hi_.y - p.y});
+    if (edge <= 0) return 0;
+    // Dividing by a power of two is multiplying by its inverse, to the bit.
+    double cx = invCell_ > 0 ? (p.x - lo_.x) * invCell_ : (p.x - lo_.x) / cell_;
+    double cz = invCell_ > 0 ? (p.y - lo_.y) * invCell_ : (p.y - lo_.y) / cell_;
+    int x = std::min(w_ - 1, static_cast<int>(cx));
+    int z = std::min(h_ - 1, static_cast<int>(cz));
+    return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
+  }
   /// Whether the vehicle fits at that pose with `margin` to spare.
   bool fits(const Pose2& pose, const VehicleShape& v, double margin) const;
   /// Whether the vehicle's origin at `p` meets the goal (`axes`: those of the goal's area).
@@ -129,8 +143,20 @@ class RoutePlanner {
   Vec2d boundsHi() const { return hi_; }
 
  private:
-  /// Footprint circles of the vehicle, on its centre line: their centres' local z.
-  static void footprint(const VehicleShape& v, std::vector<double>& centres, double& radius);
+  /// How much less than a point's clearance another point's may be, beyond the distance between
+  /// them: the cells the two fall in (up to a cell's diagonal apart) and the rounding of the
+  /// stored distances (well under a centimetre). So a point with room to spare shows that its
+  /// neighbours within that room have enough too, without looking.
+  double clearanceSlack() const;
+  /// Circles covering the vehicle, on its centre line.
+  struct Footprint {
+    std::vector<double> centres;  ///< local z of each centre
+    double radius = 0;
+    double middle = 0, reach = 0;  ///< the line's middle, and how far from it the centres go
+  };
+  static Footprint footprint(const VehicleShape& v);
+  /// Whether each circle of `fp`, laid along `along` from `pos`, has `need` clearance.
+  bool fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need) const;
   /// Grid distances (metres of free driving) from every coarse cell (a metre square) to the goal,
   /// round obstacles.
   void goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out, int& w,
