@@ -117,6 +117,14 @@ class RoutePlanner {
     int z = std::min(h_ - 1, static_cast<int>(cz));
     return std::min<double>(edge, dist_[static_cast<size_t>(z) * w_ + x]);
   }
+  /// The circles that stand for the vehicle, on its centre line: it fits where each has its
+  /// radius and the margin clear.
+  struct Footprint {
+    std::vector<double> centres;  ///< local z of each centre
+    double radius = 0;
+    double middle = 0, reach = 0;  ///< the line's middle, and how far from it the centres go
+  };
+  static Footprint footprint(const VehicleShape& v);
   /// Whether the vehicle fits at that pose with `margin` to spare.
   bool fits(const Pose2& pose, const VehicleShape& v, double margin) const;
   /// Whether the vehicle's origin at `p` meets the goal (`axes`: those of the goal's area).
@@ -148,13 +156,6 @@ class RoutePlanner {
   /// stored distances (well under a centimetre). So a point with room to spare shows that its
   /// neighbours within that room have enough too, without looking.
   double clearanceSlack() const;
-  /// Circles covering the vehicle, on its centre line.
-  struct Footprint {
-    std::vector<double> centres;  ///< local z of each centre
-    double radius = 0;
-    double middle = 0, reach = 0;  ///< the line's middle, and how far from it the centres go
-  };
-  static Footprint footprint(const VehicleShape& v);
   /// Whether each circle of `fp`, laid along `along` from `pos`, has `need` clearance.
   bool fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need) const;
   /// Grid distances (metres of free driving) from every coarse cell (a metre square) to the goal,

@@ -1,6 +1,7 @@
 // The driver's route planner on a fixed yard: building its map, and searching a route into a
 // parking spot between parked vehicles (forward, and one that must back in).
 #include "app/route_planner.h"
+#include "tests/common/planner_shapes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,17 +9,6 @@
 
 namespace mp::bench {
 namespace {
-
-/// A jeep: 2 by 4.2 metres, wheelbase 2.8, turning circle about 8 metres.
-VehicleShape jeep() {
-  VehicleShape v;
-  v.halfWidth = 1.0;
-  v.halfLength = 2.1;
-  v.rearAxleZ = -1.4;
-  v.wheelbase = 2.8;
-  v.maxCurvature = 1.0 / 8.0;
-  return v;
-}
 
 /// A walled yard 120 by 100 metres: two rows of parked trucks with a gap, sheds, a few barrels,
 /// and an empty spot at (30, 12) in the upper row, facing +z.
@@ -40,15 +30,7 @@ void fillYard(RoutePlanner& p) {
   for (int i = 0; i < 6; ++i) p.addCircle({-10.0 + 5 * i, 28.0 - 2 * i}, 0.6);
 }
 
-RouteGoal spot(Vec2d c, double yaw) {
-  RouteGoal g;
-  g.kind = RouteGoal::Kind::Park;
-  g.area = {c, {1.6, 3.2}, yaw};
-  g.tolAcross = 0.3;
-  g.tolAlong = 0.6;
-  g.tolHeading = 4;
-  return g;
-}
+RouteGoal spot(Vec2d c, double yaw) { return test::parkGoal(c, yaw, {1.6, 3.2}, 0.3, 0.6); }
 
 void RoutePlannerBuildMap(benchmark::State& state) {
   RoutePlanner p;
@@ -68,7 +50,7 @@ void plan(benchmark::State& state, Pose2 start, RouteGoal goal) {
   std::vector<RoutePoint> route;
   RoutePlanner::Stats stats;
   for (auto _ : state) {
-    if (!p.plan(start, goal, jeep(), route, 0.4, &stats)) state.SkipWithError("no route");
+    if (!p.plan(start, goal, test::plannerJeep(), route, 0.4, &stats)) state.SkipWithError("no route");
     benchmark::DoNotOptimize(route.data());
   }
   state.counters["expanded"] = stats.expanded;

@@ -1,10 +1,12 @@
 // The driver's route search on hand-made maps: where it ends, what it keeps clear of, when it
 // must back up, and when it must give up.
 #include "app/route_planner.h"
+#include "tests/common/planner_shapes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -12,29 +14,11 @@
 namespace mp::test {
 namespace {
 
-/// A jeep-sized vehicle: 2 by 4.2 metres, wheelbase 2.8, turning circle about 8 metres.
-VehicleShape jeep() {
-  VehicleShape v;
-  v.halfWidth = 1.0;
-  v.halfLength = 2.1;
-  v.boxCenterZ = 0;
-  v.rearAxleZ = -1.4;
-  v.wheelbase = 2.8;
-  v.maxCurvature = 1.0 / 8.0;
-  return v;
-}
-
-RouteGoal parkAt(Vec2d c, double yaw) {
-  RouteGoal g;
-  g.kind = RouteGoal::Kind::Park;
-  g.area = {c, {2.75, 5}, yaw};
-  g.tolAcross = 0.5;
-  g.tolAlong = 1.0;
-  g.tolHeading = 4;
-  return g;
-}
+RouteGoal parkAt(Vec2d c, double yaw) { return parkGoal(c, yaw, {2.75, 5}, 0.5, 1.0); }
 
 double wrap(double a) { return std::remainder(a, 360.0); }
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 /// A built map between `lo` and `hi` with these obstacles.
 RoutePlanner yard(Vec2d lo, Vec2d hi, std::initializer_list<Box2> boxes = {}) {
@@ -74,12 +58,77 @@ TEST(RoutePlanner, ReachedTakesEitherEndOfTheSpotWithinItsTolerances) {
 
 TEST(RoutePlanner, FitsMeasuresTheWholeBodyAgainstObstacles) {
   RoutePlanner p = yard({-30, -30}, {30, 30}, {{{0, 5}, {10, 0.5}, 0}});  // a wall across z = 5
-  VehicleShape v = jeep();
+  VehicleShape v = plannerJeep();
   EXPECT_TRUE(p.fits({{0, 0}, 0}, v, 0.3)) << "nose 2.1 m short of a wall 4.5 m away";
   EXPECT_FALSE(p.fits({{0, 2.5}, 0}, v, 0.3)) << "nose in the wall";
   EXPECT_TRUE(p.fits({{0, 2.5}, 90}, v, 0.3)) << "turned along the wall, 1 m from it";
   EXPECT_FALSE(p.fits({{0, 0}, 0}, v, 3.0)) << "a margin that the gap does not leave";
   EXPECT_FALSE(p.fits({{29.5, 0}, 0}, v, 0)) << "half outside the map";
+}
+
+// A fit is settled by one look where the vehicle's middle has room for every circle: it must say
+// what a look at each circle says, on every side of an obstacle and right at the edge of that room,
+// for a cell that is a power of two and one that is not.
+TEST(RoutePlanner, FitsSaysWhatEachCircleSays) {
+  const VehicleShape v = plannerJeep();
+  const RoutePlanner::Footprint fp = RoutePlanner::footprint(v);
+  for (double cell : {0.5, 0.6}) {
+    RoutePlanner p;
+    p.setBounds({-20, -20}, {20, 20});
+    p.addBox({{0, 0}, {3, 1}, 30});
+    p.addCircle({9, -7}, 1.2);
+    p.build(cell);
+    int differ = 0, clear = 0, blocked = 0;
+    for (double z = -19.5; z <= 19.5; z += 0.37)
+      for (double x = -19.5; x <= 19.5; x += 0.41)
+        for (double heading : {0.0, 33.0, 90.0, 241.5})
+          for (double margin : {-0.2, 0.15, 0.4}) {
+            Vec2d along = headingDir(heading);
+            bool each = true;
+            for (double c : fp.centres) each = each && p.clearance(Vec2d(x, z) + along * c) >= fp.radius + margin;
+            differ += p.fits({{x, z}, heading}, v, margin) != each;
+            (each ? clear : blocked)++;
+          }
+    EXPECT_EQ(differ, 0) << "cell " << cell;
+    EXPECT_GT(clear, blocked) << "most poses clear, so the one look is taken";
+    EXPECT_GT(blocked, 1000) << "and many are not";
+  }
+}
+
+// The search works each arc's directions out once for a heading and shares them: every point of a
+// route must still be one step of the bicycle model from the point before, to the bit, whatever the
+// start heading (a turn round, a negative zero, far round the clock).
+TEST(RoutePlanner, EachRoutePointIsOneBicycleStepOnToTheBit) {
+  const VehicleShape v = plannerJeep();
+  struct Case {
+    double heading;
+    bool tight;  ///< the walled yard where turning round takes a reverse leg
+  };
+  const Case cases[] = {{0.0, false}, {-0.0, false}, {360.0, false}, {-360.0, false}, {359.999, false},
+                        {1e5, false}, {-0.0, true},  {720.25, true},  {-179.5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    RoutePlanner p = c.tight ? yard({-8, -12}, {8, 12}) : yard({-40, -20}, {40, 70}, {{{3, 16}, {9, 0.5}, 10}});
+    RouteGoal g = c.tight ? parkAt({0, 0}, 90) : parkAt({-2, 40}, 20);
+    std::vector<RoutePoint> r;
+    ASSERT_TRUE(p.plan({{0, 0}, c.heading}, g, v, r));
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_TRUE(sameBits(r[0].heading, c.heading));
+    const double ds = 1.5 / 5;  // a substep: a fifth of an arc
+    bool reversed = false;
+    for (size_t i = 1; i < r.size(); ++i) {
+      int dir = r[i].reverse ? -1 : 1;
+      reversed = reversed || r[i].reverse;
+      double h = r[i - 1].heading, dh = dir * ds * r[i].curvature / kDeg;
+      Vec2d rear = r[i - 1].pos + headingDir(h) * v.rearAxleZ;
+      rear += headingDir(h + dh / 2) * (dir * ds);
+      double heading = h + dh;
+      Vec2d pos = rear - headingDir(heading) * v.rearAxleZ;
+      ASSERT_TRUE(sameBits(r[i].pos.x, pos.x) && sameBits(r[i].pos.y, pos.y) && sameBits(r[i].heading, heading))
+          << "point " << i;
+    }
+    EXPECT_EQ(reversed, c.tight);
+  }
 }
 
 /// Every point of a route fits, runs on from the one before, and the last one is at the goal.
@@ -94,8 +143,8 @@ void expectSound(const RoutePlanner& p, const std::vector<RoutePoint>& r, const 
 
 /// The jeep's route from the origin, facing +z, to `g`: found, and sound.
 void planSound(const RoutePlanner& p, const RouteGoal& g, std::vector<RoutePoint>& r) {
-  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, jeep(), r));
-  expectSound(p, r, g, jeep());
+  ASSERT_TRUE(p.plan({{0, 0}, 0}, g, plannerJeep(), r));
+  expectSound(p, r, g, plannerJeep());
 }
 
 TEST(RoutePlanner, DrivesStraightInWhenTheSpotIsAhead) {
@@ -114,7 +163,7 @@ TEST(RoutePlanner, GoesRoundAWallAndLinesUpWithTheSpot) {
   ASSERT_NO_FATAL_FAILURE(planSound(p, parkAt({0, 35}, 0), r));
   double widest = 0;
   for (const RoutePoint& pt : r) widest = std::max(widest, std::fabs(pt.pos.x));
-  EXPECT_GT(widest, 9.0 + jeep().halfWidth) << "it went round the end of the wall";
+  EXPECT_GT(widest, 9.0 + plannerJeep().halfWidth) << "it went round the end of the wall";
 }
 
 TEST(RoutePlanner, BacksIntoABayThatOnlyOpensAwayFromTheVehicle) {
@@ -155,7 +204,7 @@ TEST(RoutePlanner, PassesThroughACheckpointAndGivesUpOnAWalledInGoal) {
 
   RouteGoal shut = parkAt({30, 30}, 0);
   RoutePlanner::Stats stats;
-  EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, jeep(), r, 0.35, &stats));
+  EXPECT_FALSE(p.plan({{0, 0}, 0}, shut, plannerJeep(), r, 0.35, &stats));
   EXPECT_FALSE(stats.found);
   EXPECT_TRUE(r.empty());
 }
@@ -184,7 +233,7 @@ TEST(RoutePlanner, APoseOrAMapOffAnySensibleRangeIsUnplannable) {
     RoutePlanner p = yard(c.lo, c.hi);
     std::vector<RoutePoint> r;
     RoutePlanner::Stats stats;
-    EXPECT_FALSE(p.plan(c.start, parkAt(c.goal, 0), jeep(), r, 0.35, &stats));
+    EXPECT_FALSE(p.plan(c.start, parkAt(c.goal, 0), plannerJeep(), r, 0.35, &stats));
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(stats.expanded, 0) << "an unplannable pose is no search";
     for (Vec2d far : {Vec2d(1e30, 0), Vec2d(nan, 0), Vec2d(0, -inf)}) EXPECT_EQ(p.clearance(far), 0) << "off the map counts as blocked";
@@ -192,7 +241,7 @@ TEST(RoutePlanner, APoseOrAMapOffAnySensibleRangeIsUnplannable) {
   // An obstacle far off a sensible map is left out of it, and the route is still found.
   RoutePlanner p = yard({-40, -20}, {40, 60}, {{{1e30, 1e30}, {1, 1}, 0}, {{nan, 0}, {1, 1}, 0}});
   std::vector<RoutePoint> r;
-  EXPECT_TRUE(p.plan({{0, 0}, 0}, parkAt({0, 30}, 0), jeep(), r));
+  EXPECT_TRUE(p.plan({{0, 0}, 0}, parkAt({0, 30}, 0), plannerJeep(), r));
 }
 
 TEST(RoutePlanner, TheSameMapGivesTheSameRoute) {
@@ -203,7 +252,7 @@ TEST(RoutePlanner, TheSameMapGivesTheSameRoute) {
     p.addCircle({-6, 25}, 1.5);
     p.build();
     std::vector<RoutePoint> r;
-    p.plan({{0, 0}, 0}, parkAt({-2, 40}, 20), jeep(), r);
+    p.plan({{0, 0}, 0}, parkAt({-2, 40}, 20), plannerJeep(), r);
     return r;
   };
   auto a = once(), b = once();
