@@ -25,6 +25,19 @@ void BodyPose::takeRest() {
   rested_ = true;
 }
 
+bool BodyPose::Written::holds(const Transform& t, const Key& k, bool withPosition) const {
+  return valid && !t.watched() && k.tilted == key.tilted && bitEqual(k.offset, key.offset) &&
+         bitEqual(k.angles, key.angles) && bitEqual(rotation, t.localRotation()) &&
+         (!withPosition || bitEqual(position, t.localPosition()));
+}
+
+void BodyPose::Written::take(const Transform& t, const Key& k) {
+  valid = true;
+  key = k;
+  position = t.localPosition();
+  rotation = t.localRotation();
+}
+
 void BodyPose::lateUpdate() {
   Animator* anim = animator.get();
   if (!anim || !rested_ || legRest_.size() != legs.size()) return;
@@ -44,15 +57,23 @@ void BodyPose::lateUpdate() {
     if (phase_ >= kTwoPi - 1e-4f) phase_ = 0;
   }
   float swing = std::sin(phase_);
+  // Every other leg swings by the same angle: its turn is worked out once a frame for each side.
+  Quat turn[2];
+  bool turned[2] = {false, false};
   for (size_t i = 0; i < legs.size(); ++i) {
     Transform* t = legs[i].get();
     if (!t) continue;
-    float side = i % 2 == 0 ? 1.0f : -1.0f;
+    size_t odd = i % 2;
+    float side = odd == 0 ? 1.0f : -1.0f;
     float angle = side * stride * swing;
     Written& w = legWritten_[i];
     const Written::Key key{Vec3(0), Vec3(angle, 0, 0), true};
     if (w.holds(*t, key, false)) continue;
-    t->setLocalRotation(legRest_[i].rotation * math::euler(angle, 0, 0));
+    if (!turned[odd]) {
+      turn[odd] = math::euler(angle, 0, 0);
+      turned[odd] = true;
+    }
+    t->setLocalRotation(legRest_[i].rotation * turn[odd]);
     w.take(*t, key);
   }
 
@@ -80,19 +101,6 @@ void BodyPose::lateUpdate() {
   b->setLocalPosition(bodyRest_.position + offset);
   b->setLocalRotation(bodyRest_.rotation * tilt);
   bodyWritten_.take(*b, key);
-}
-
-bool BodyPose::Written::holds(const Transform& t, const Key& k, bool withPosition) const {
-  return valid && !t.watched() && k.tilted == key.tilted && bitEqual(k.offset, key.offset) &&
-         bitEqual(k.angles, key.angles) && bitEqual(rotation, t.localRotation()) &&
-         (!withPosition || bitEqual(position, t.localPosition()));
-}
-
-void BodyPose::Written::take(const Transform& t, const Key& k) {
-  valid = true;
-  key = k;
-  position = t.localPosition();
-  rotation = t.localRotation();
 }
 
 void BodyPose::registerType() {

@@ -157,13 +157,14 @@ void CharacterMover::onEnable() {
   Collider::onEnable();
 }
 
-Vec3 CharacterMover::slide(Vec3 pos, Vec3 delta, int iterations, bool flatten, int& flags, bool& ground) {
+Vec3 CharacterMover::slide(const Fixed& fixed, Vec3 pos, Vec3 delta, int iterations, bool flatten, int& flags,
+                           bool& ground) {
   auto& impl = Engine::current().service<PhysicsWorld>().impl();
   ColliderProxy& cp = *proxy_;
   const btCollisionShape* shapeBt = cp.shape.get();
   auto* convex = static_cast<const btConvexShape*>(shapeBt);
-  btQuaternion rot = toBt(worldRotation());
-  float cosLimit = std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * math::kDeg2Rad);
+  btQuaternion rot = toBt(fixed.rotation);
+  const float cosLimit = fixed.cosLimit;
   Vec3 remaining = delta;
   for (int i = 0; i < iterations; ++i) {
     float len = glm::length(remaining);
@@ -209,6 +210,8 @@ int CharacterMover::move(const Vec3& displacement) {
   impl.syncStandalone(cp);
   Vec3 start = cp.syncedPos;
   Vec3 pos = start;
+  // Nothing below writes the transform or the fields before the move ends.
+  const Fixed fixed{worldRotation(), std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * math::kDeg2Rad)};
 
   // Out of anything it was put into first, or every sweep would start stuck.
   for (int i = 0; i < 4; ++i) {
@@ -216,7 +219,7 @@ int CharacterMover::move(const Vec3& displacement) {
     impl.world.contactTest(cp.object.get(), contacts);
     if (contacts.push.length2() < 1e-10f) break;
     pos += fromBt(contacts.push);
-    cp.object->setWorldTransform(toBt(pos, worldRotation()));
+    cp.object->setWorldTransform(toBt(pos, fixed.rotation));
   }
 
   int flags = 0;
@@ -228,17 +231,17 @@ int CharacterMover::move(const Vec3& displacement) {
   float risen = 0;
   if (step + up > 0) {
     Vec3 before = pos;
-    pos = slide(pos, Vec3(0, step + up, 0), 1, false, flags, ground);
+    pos = slide(fixed, pos, Vec3(0, step + up, 0), 1, false, flags, ground);
     risen = pos.y - before.y;
   }
-  pos = slide(pos, horiz, 4, true, flags, ground);
+  pos = slide(fixed, pos, horiz, 4, true, flags, ground);
   float down = std::max(0.0f, risen - displacement.y);
   {
     // Probe a little further than the move goes so that standing still still finds the ground.
     float probe = down + 2 * skinWidth + 0.01f;
     int probeFlags = 0;
     bool probeGround = false;
-    Vec3 landed = slide(pos, Vec3(0, -probe, 0), 1, false, probeFlags, probeGround);
+    Vec3 landed = slide(fixed, pos, Vec3(0, -probe, 0), 1, false, probeFlags, probeGround);
     float fell = pos.y - landed.y;
     if (fell < down - 1e-6f || probeGround || (probeFlags & kMoveBelow)) {
       pos.y -= std::min(fell, down);
@@ -251,7 +254,6 @@ int CharacterMover::move(const Vec3& displacement) {
     if (probeFlags != 0 && pos.y > start.y + 1e-4f && step > 0) {
       // It ended higher than it started: a step only if what it stands on is no taller than a step,
       // and is ground (an edge tilts the contact normal, so the surface under the axis decides).
-      float cosLimit = std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * math::kDeg2Rad);
       float feet = start.y - shape().height * 0.5f;
       bool ok = lastHitPoint_.y <= feet + stepOffset + skinWidth;
       if (ok && !probeGround) {
@@ -259,13 +261,13 @@ int CharacterMover::move(const Vec3& displacement) {
         btVector3 from = toBt(pos), to = toBt(pos - Vec3(0, reach, 0));
         MoverRay ray(from, to, cp.object.get());
         impl.world.rayTest(from, to, ray);
-        ok = ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= cosLimit - 1e-4f;
+        ok = ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= fixed.cosLimit - 1e-4f;
         if (ok) ground = true;
       }
       if (!ok) {
         int wallFlags = 0;
         bool wallGround = false;
-        pos = slide(start, horiz, 4, true, wallFlags, wallGround);
+        pos = slide(fixed, start, horiz, 4, true, wallFlags, wallGround);
         flags = wallFlags | kMoveSides;
         ground = grounded_;
       }

@@ -39,7 +39,12 @@ class CharacterMover : public Collider {
   static void registerType();
 
  private:
-  Vec3 slide(Vec3 from, Vec3 delta, int iterations, bool flatten, int& flags, bool& ground);
+  /// What stays the same through one move: the capsule's rotation and the cosine of the slope limit.
+  struct Fixed {
+    Quat rotation;
+    float cosLimit;
+  };
+  Vec3 slide(const Fixed& fixed, Vec3 from, Vec3 delta, int iterations, bool flatten, int& flags, bool& ground);
   bool grounded_ = false;
   int flags_ = 0;
   Vec3 velocity_{0};
