@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <fstream>
@@ -83,7 +82,7 @@ class ContentBuilder {
   }
 
   void buildRoot(const Json& object) {
-    if (GameObject* g = buildObject(object, nullptr, "")) roots.push_back(g);
+    if (GameObject* g = buildObject(object, nullptr, 0)) roots.push_back(g);
   }
 
   void setFields() {
@@ -92,10 +91,16 @@ class ContentBuilder {
   }
 
  private:
+  /// An object's place in the file: its name and its parent's place (0 is no object).
+  using PathId = uint32_t;
+  struct PathNode {
+    PathId parent;
+    std::string_view name;
+  };
   struct PendingFields {
     Component* component;
     const Json* fields;
-    const std::string* objectPath;  ///< in paths_
+    PathId objectPath;
   };
   struct PendingOverride {
     GameObject* root;
@@ -103,6 +108,19 @@ class ContentBuilder {
     const Json* value;
     std::string objectPath;
   };
+
+  /// The object path of a place, names joined by '/' (made only for a message).
+  std::string pathText(PathId id) const {
+    if (id == 0) return {};
+    std::string text = pathText(paths_[id].parent);
+    if (!text.empty()) text += '/';
+    return text.append(paths_[id].name);
+  }
+  PathId place(PathId parent, std::string_view name) {
+    paths_.push_back({parent, name});
+    return static_cast<PathId>(paths_.size() - 1);
+  }
+  void fail(PathId at, const std::string& what) { fail(pathText(at), what); }
 
   void fail(const std::string& objectPath, const std::string& what) {
     std::string where = file_;
@@ -167,7 +185,7 @@ class ContentBuilder {
     }
   };
 
-  void readCommon(const ObjectKeys& o, GameObject& g, const std::string& path) {
+  void readCommon(const ObjectKeys& o, GameObject& g, PathId path) {
     if (const Json* tag = o.tag) {
       if (tag->isString()) g.setTag(tag->string());
       else fail(path, "'tag' must be a text");
@@ -212,22 +230,22 @@ class ContentBuilder {
     return t;
   }
 
-  GameObject* buildObject(const Json& o, Transform* parent, const std::string& parentPath) {
+  GameObject* buildObject(const Json& o, Transform* parent, PathId parentPath) {
     if (!o.isObject()) {
       fail(parentPath, "an object must be a JSON object, got " + describe(o));
       return nullptr;
     }
     ObjectKeys keys(o);
     const Json* nameValue = keys.name;
-    std::string name = nameValue && nameValue->isString() ? nameValue->string() : "";
+    std::string_view name = nameValue && nameValue->isString() ? nameValue->text() : std::string_view();
     if (const Json* tvalue = keys.templateName) {
       if (!tvalue->isString()) {
         fail(parentPath, "'template' must be a template name");
         return nullptr;
       }
       std::string tname = tvalue->string();
-      if (name.empty()) name = tname;
-      std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+      if (name.empty()) name = tvalue->text();
+      const PathId path = place(parentPath, name);
       std::vector<std::string> terr;
       GameObject* t = lib_.loadTemplate(engine_, tname, terr);
       if (!t) {
@@ -236,7 +254,7 @@ class ContentBuilder {
         return nullptr;
       }
       GameObject* g = engine_.copyInto(*t, parent, &scene_);
-      g->setName(std::move(name));
+      g->setName(std::string(name));
       readCommon(keys, *g, path);
       if (keys.unknown || keys.components || keys.children) {
         for (const Member& m : o.members()) {
@@ -248,7 +266,7 @@ class ContentBuilder {
       if (const Json* ov = keys.overrides) {
         if (!ov->isObject()) fail(path, "'overrides' must map \"path@Type.field\" to values");
         else
-          for (const Member& m : ov->members()) overrides_.push_back({g, std::string(m.key), &m.value, path});
+          for (const Member& m : ov->members()) overrides_.push_back({g, std::string(m.key), &m.value, pathText(path)});
       }
       return g;
     }
@@ -256,12 +274,11 @@ class ContentBuilder {
       fail(parentPath, "an object needs a \"name\"");
       name = "?";
     }
-    // Kept for the faults of the second pass, which sets the fields once every object exists.
-    const std::string& path = paths_.emplace_back(parentPath.empty() ? name : parentPath + "/" + name);
+    const PathId path = place(parentPath, name);
     if (keys.unknown)
       for (const Member& m : o.members())
         if (!keys.slot(m.key)) fail(path, "unknown key '" + std::string(m.key) + "'");
-    GameObject* g = engine_.newObject(std::move(name), parent, &scene_);
+    GameObject* g = engine_.newObject(std::string(name), parent, &scene_);
     const Json* components = keys.components;
     const Json* children = keys.children;
     Engine::reserveParts(*g, components && components->isArray() ? components->size() : 0,
@@ -300,7 +317,7 @@ class ContentBuilder {
           }
           if (fields) {
             if (!fields->isObject()) fail(path, std::string(tname) + ": 'fields' must be an object");
-            else pending_.push_back({comp, fields, &path});
+            else pending_.push_back({comp, fields, path});
           }
         }
       }
@@ -533,17 +550,17 @@ class ContentBuilder {
   void applyFields(const PendingFields& p) {
     const TypeInfo& t = p.component->type();
     const std::vector<FieldEntry>& table = fieldTable(t);
-    // One walk over the file's fields (in key order, as is the table): the faults in that order,
+    // One walk over the file's fields, in key order: the faults in that order,
     // and what is set, gathered to be set in the class's own order.
     matches_.clear();
     for (const Member& m : p.fields->members()) {
       auto [lo, hi] = std::equal_range(table.begin(), table.end(), m.key, FieldEntry::ByName());
       if (lo == hi || m.key == "enabled") {
-        fail(*p.objectPath, t.name + ": unknown field '" + std::string(m.key) + "'");
+        fail(p.objectPath, t.name + ": unknown field '" + std::string(m.key) + "'");
         continue;
       }
       if (!lo->named->address && !lo->named->setter)
-        fail(*p.objectPath, t.name + " field '" + std::string(m.key) + "': read-only");
+        fail(p.objectPath, t.name + " field '" + std::string(m.key) + "': read-only");
       for (auto e = lo; e != hi; ++e)
         if (e->field->address || e->field->setter) matches_.push_back({e->order, e->field, &m.value});
     }
@@ -554,7 +571,7 @@ class ContentBuilder {
       Value val;
       std::string err;
       if (!convert(*m.value, *m.field->desc, val, err) || !(err = m.field->set(p.component, val)).empty())
-        fail(*p.objectPath, t.name + " field '" + m.field->name + "': " + err);
+        fail(p.objectPath, t.name + " field '" + m.field->name + "': " + err);
     }
   }
 
@@ -601,9 +618,13 @@ class ContentBuilder {
     uint32_t order;
     const FieldInfo* field;
     const FieldInfo* named;
+    /// Shorter names first: most names are told apart by their length alone.
+    static bool before(std::string_view a, std::string_view b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
     struct ByName {
-      bool operator()(const FieldEntry& a, std::string_view b) const { return a.name < b; }
-      bool operator()(std::string_view a, const FieldEntry& b) const { return a < b.name; }
+      bool operator()(const FieldEntry& a, std::string_view b) const { return before(a.name, b); }
+      bool operator()(std::string_view a, const FieldEntry& b) const { return before(a, b.name); }
     };
   };
   /// The class's fields by name, then by order (read once per class and build).
@@ -619,7 +640,7 @@ class ContentBuilder {
         table.push_back({all[i]->name, static_cast<uint32_t>(i), all[i], t.field(all[i]->name)});
       }
       std::sort(table.begin(), table.end(), [](const FieldEntry& a, const FieldEntry& b) {
-        return a.name != b.name ? a.name < b.name : a.order < b.order;
+        return a.name != b.name ? FieldEntry::before(a.name, b.name) : a.order < b.order;
       });
     }
     return it->second;
@@ -638,8 +659,8 @@ class ContentBuilder {
   std::vector<Match> matches_;
   /// Component classes by name, for this build's lookups.
   std::unordered_map<std::string, const TypeInfo*, TextHash, std::equal_to<>> types_;
-  /// The paths of the objects built (a deque: each stays where it is).
-  std::deque<std::string> paths_;
+  /// The places of the objects built, for messages.
+  std::vector<PathNode> paths_{PathNode{0, {}}};
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
   /// Roots by name, in file order, so that a reference costs no walk over every root.
