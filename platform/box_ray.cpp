@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace mp {
 
@@ -62,7 +63,7 @@ struct ChildHits : btCollisionWorld::RayResultCallback {
 };
 
 /// Bullet's own single-ray broadphase callback, with boxes tested in closed form.
-struct BoxFirstRay : btBroadphaseRayCallback {
+struct BoxFirstRay final : btBroadphaseRayCallback {
   BoxFirstRay(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r, const RayShapeFilter* fl)
       : from(f), to(t), result(r), filter(fl) {
     fromT.setIdentity();
@@ -132,12 +133,102 @@ struct BoxFirstRay : btBroadphaseRayCallback {
   const RayShapeFilter* filter;
 };
 
+/// A ray as Bullet's slab test takes it (btRayAabb2, with no box of the ray's own), set up once:
+/// for each axis, which corner of a node's box gives the near and which the far slab.
+struct Slabs {
+  explicit Slabs(const btVector3& f, const btBroadphaseRayCallback& ray) : lambdaMax(ray.m_lambda_max) {
+    for (int a = 0; a < 3; ++a) {
+      from[a] = f[a];
+      inv[a] = ray.m_rayDirectionInverse[a];
+      // A node's volume is its min corner then its max corner, four floats each.
+      nearAt[a] = static_cast<int>(ray.m_signs[a]) * 4 + a;
+      farAt[a] = (1 - static_cast<int>(ray.m_signs[a])) * 4 + a;
+    }
+  }
+  /// btRayAabb2's answer for a node's box, its comparisons taken as selects: each answer, a NaN's
+  /// included, is Bullet's.
+  bool through(const btDbvtVolume& v) const {
+    // Bullet's box is its two corners and nothing else, the min corner first (btDbvt.h).
+    static_assert(sizeof(btVector3) == 4 * sizeof(btScalar) && sizeof(btDbvtAabbMm) == 2 * sizeof(btVector3));
+    const btScalar* b = v.Mins().m_floats;
+    btScalar tmin = (b[nearAt[0]] - from[0]) * inv[0];
+    btScalar tmax = (b[farAt[0]] - from[0]) * inv[0];
+    const btScalar tymin = (b[nearAt[1]] - from[1]) * inv[1];
+    const btScalar tymax = (b[farAt[1]] - from[1]) * inv[1];
+    const bool missXY = (tmin > tymax) | (tymin > tmax);
+    tmin = tymin > tmin ? tymin : tmin;
+    tmax = tymax < tmax ? tymax : tmax;
+    const btScalar tzmin = (b[nearAt[2]] - from[2]) * inv[2];
+    const btScalar tzmax = (b[farAt[2]] - from[2]) * inv[2];
+    const bool missZ = (tmin > tzmax) | (tzmin > tmax);
+    tmin = tzmin > tmin ? tzmin : tmin;
+    tmax = tzmax < tmax ? tzmax : tmax;
+    return !missXY & !missZ & (tmin < lambdaMax) & (tmax > btScalar(0));
+  }
+  btScalar from[3], inv[3];
+  int nearAt[3], farAt[3];
+  btScalar lambdaMax;
+};
+
+/// One tree, as btDbvt::rayTestInternal walks it: depth first, the second child first.
+template <class Leaf>
+void walkTree(const btDbvtNode* root, const Slabs& ray, std::vector<const btDbvtNode*>& deep, Leaf&& leaf) {
+  if (!root) return;
+  // Deeper than any tree of a level holds; a degenerate one goes on in `deep`.
+  constexpr int kDepth = 64;
+  const btDbvtNode* stack[kDepth];
+  int depth = 0;
+  stack[depth++] = root;
+  while (depth > 0) {
+    const btDbvtNode* node = stack[--depth];
+    if (!ray.through(node->volume)) continue;
+    if (node->isleaf()) {
+      leaf(static_cast<const btBroadphaseProxy*>(node->data));
+    } else if (depth + 2 <= kDepth) {
+      stack[depth++] = node->childs[0];
+      stack[depth++] = node->childs[1];
+    } else {
+      // Out of room: the rest of the walk in the vector, the same order on.
+      deep.assign(stack, stack + depth);
+      deep.push_back(node->childs[0]);
+      deep.push_back(node->childs[1]);
+      while (!deep.empty()) {
+        const btDbvtNode* n = deep.back();
+        deep.pop_back();
+        if (!ray.through(n->volume)) continue;
+        if (n->isleaf()) {
+          leaf(static_cast<const btBroadphaseProxy*>(n->data));
+        } else {
+          deep.push_back(n->childs[0]);
+          deep.push_back(n->childs[1]);
+        }
+      }
+      return;
+    }
+  }
+}
+
+template <class Leaf>
+void walkBoth(const btDbvtBroadphase& bp, const btVector3& from, const btBroadphaseRayCallback& cb, Leaf&& leaf) {
+  Slabs ray(from, cb);
+  std::vector<const btDbvtNode*> deep;
+  walkTree(bp.m_sets[0].m_root, ray, deep, leaf);
+  walkTree(bp.m_sets[1].m_root, ray, deep, leaf);
+}
+
 }  // namespace
+
+void walkRay(const btDbvtBroadphase& broadphase, const btVector3& from, btBroadphaseRayCallback& cb) {
+  walkBoth(broadphase, from, cb, [&](const btBroadphaseProxy* p) { cb.process(p); });
+}
 
 void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
              btCollisionWorld::RayResultCallback& cb, const RayShapeFilter* filter) {
   BoxFirstRay ray(from, to, cb, filter);
-  world.getBroadphase()->rayTest(from, to, ray);
+  if (auto* bp = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase()))
+    walkBoth(*bp, from, ray, [&](const btBroadphaseProxy* p) { ray.process(p); });
+  else
+    world.getBroadphase()->rayTest(from, to, ray);
 }
 
 }  // namespace mp

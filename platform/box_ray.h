@@ -4,6 +4,7 @@
 // lands on. Private to the physics sources, like physics_internal.h.
 #pragma once
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace mp {
@@ -27,6 +28,12 @@ class RayShapeFilter {
  protected:
   ~RayShapeFilter() = default;
 };
+
+/// btDbvtBroadphase::rayTest with `cb`'s own direction, signs and length: the leaves of its two trees
+/// that the ray's slab test lets through, offered to cb.process() one by one in the very order
+/// Bullet's walk offers them (the moving tree first, each depth first, second child first), by a
+/// walk whose node test gives Bullet's answer without its branches.
+void walkRay(const btDbvtBroadphase& broadphase, const btVector3& from, btBroadphaseRayCallback& cb);
 
 /// btCollisionWorld::rayTest with the box path: the same objects are offered to `cb`
 /// (needsCollision first), in the same way, and a box's hit reaches addSingleResult as Bullet's

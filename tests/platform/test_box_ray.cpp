@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -300,6 +301,82 @@ TEST(BoxRay, ACompoundsChildrenAnswerAsBulletsOwnCompoundTestDoes) {
   EXPECT_EQ(world.ask(overTank, overTank + below, true, nullptr, &filter).child, 2);
   filter.holding = 2;
   EXPECT_NE(world.ask(overTank, overTank + below, true, nullptr, &filter).object, truck) << "onto the ground";
+}
+
+}  // namespace
+}  // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+/// Which leaves a ray is offered, in order.
+struct LeafOrder : btBroadphaseRayCallback {
+  LeafOrder(const btVector3& from, const btVector3& to) {
+    // Set up as btCollisionWorld's own ray callback sets itself up.
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* p) override {
+    seen.push_back(p);
+    return true;
+  }
+  std::vector<const btBroadphaseProxy*> seen;
+};
+
+TEST(BoxRay, TheWalkOffersTheLeavesBulletsOwnWalkOffersInItsOrder) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase bp;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> place(-40, 40), size(0.05f, 6);
+  std::vector<btBroadphaseProxy*> proxies;
+  auto add = [&](const btVector3& lo, const btVector3& hi) {
+    proxies.push_back(bp.createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, nullptr, 1, -1, &dispatcher));
+  };
+  // A scatter of boxes, a huge ground under them, and a long file of small ones inserted in order,
+  // which makes a tree far deeper than a walk's own stack.
+  for (int i = 0; i < 120; ++i) {
+    btVector3 c(place(rng), place(rng) / 4, place(rng)), h(size(rng), size(rng), size(rng));
+    add(c - h, c + h);
+  }
+  add(btVector3(-500, -1, -500), btVector3(500, 0, 500));
+  for (int i = 0; i < 150; ++i) add(btVector3(60 + 0.5f * i, 0, 0), btVector3(60.4f + 0.5f * i, 0.4f, 0.4f));
+  // Some steps settle leaves into the tree of unmoving ones and rework both trees as Bullet does.
+  for (int i = 0; i < 4; ++i) bp.calculateOverlappingPairs(&dispatcher);
+  for (size_t i = 0; i < proxies.size(); i += 3) {
+    btVector3 lo, hi;
+    bp.getAabb(proxies[i], lo, hi);
+    bp.setAabb(proxies[i], lo + btVector3(0.5f, 0, 0), hi + btVector3(0.5f, 0, 0), &dispatcher);
+  }
+  ASSERT_GT(bp.m_sets[0].m_leaves + bp.m_sets[1].m_leaves, 250);
+  ASSERT_GT(std::max(btDbvt::maxdepth(bp.m_sets[0].m_root), btDbvt::maxdepth(bp.m_sets[1].m_root)), 70);
+
+  std::vector<std::pair<btVector3, btVector3>> rays;
+  for (int i = 0; i < 400; ++i) {
+    btVector3 from(place(rng), place(rng), place(rng)), to(place(rng), place(rng), place(rng));
+    rays.emplace_back(from, to);
+    rays.emplace_back(from, btVector3(from.x(), from.y() - 3, from.z()));  // straight down, as wheels look
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  rays.emplace_back(btVector3(0, 10, 0), btVector3(0, -10, 0));             // through the ground
+  rays.emplace_back(btVector3(55, 0.2f, 0.2f), btVector3(140, 0.2f, 0.2f)); // along the whole file
+  rays.emplace_back(btVector3(nan, 0, 0), btVector3(1, 0, 0));
+  rays.emplace_back(btVector3(0, 5, 0), btVector3(0, 5, 0));                // no length
+  size_t offered = 0;
+  for (auto& [from, to] : rays) {
+    LeafOrder bullet(from, to), ours(from, to);
+    bp.rayTest(from, to, bullet);
+    walkRay(bp, from, ours);
+    ASSERT_EQ(bullet.seen, ours.seen) << "from " << from.x() << " " << from.y() << " " << from.z();
+    offered += ours.seen.size();
+  }
+  EXPECT_GT(offered, rays.size()) << "the rays meet leaves";
+  for (btBroadphaseProxy* p : proxies) bp.destroyProxy(p, &dispatcher);
 }
 
 }  // namespace
