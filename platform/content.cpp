@@ -64,11 +64,60 @@ std::string describe(const Json& j) {
 
 }  // namespace
 
+namespace content_build {
+
+/// An object's place in the file: its name and its parent's place (0 is no object).
+using PathId = uint32_t;
+struct PathNode {
+  PathId parent;
+  std::string_view name;
+};
+struct PendingFields {
+  Component* component;
+  const Json* fields;
+  PathId objectPath;
+};
+/// A field of the file matched to the class's field it sets.
+struct Match {
+  uint32_t order;
+  const FieldInfo* field;
+  const Json* value;
+};
+
+}  // namespace content_build
+
+/// The lists one build fills, kept from one build to the next: a level's thousand objects would
+/// grow them again on every load, and each growth past a kilobyte makes the allocator sweep every
+/// small block the unload before it freed.
+struct ContentLibrary::BuildRoom {
+  std::vector<content_build::PathNode> paths;
+  std::vector<content_build::PendingFields> pending;
+  std::vector<content_build::Match> matches;
+};
+
 /// Builds the objects of one file (a scene or a template) into a scene of the engine.
 class ContentBuilder {
  public:
-  ContentBuilder(Engine& engine, ContentLibrary& lib, std::string file, Scene& scene)
-      : engine_(engine), lib_(lib), file_(std::move(file)), scene_(scene) {}
+  /// Works in `room` when given one (a build inside another, a template's, works in its own).
+  ContentBuilder(Engine& engine, ContentLibrary& lib, std::string file, Scene& scene,
+                 std::unique_ptr<ContentLibrary::BuildRoom> room = nullptr)
+      : engine_(engine), lib_(lib), file_(std::move(file)), scene_(scene), room_(std::move(room)) {
+    if (!room_) room_ = std::make_unique<ContentLibrary::BuildRoom>();
+    paths_.swap(room_->paths);
+    pending_.swap(room_->pending);
+    matches_.swap(room_->matches);
+    paths_.push_back(PathNode{0, {}});
+  }
+  /// The room, emptied, for the next build.
+  std::unique_ptr<ContentLibrary::BuildRoom> takeRoom() {
+    paths_.clear();
+    pending_.clear();
+    matches_.clear();
+    paths_.swap(room_->paths);
+    pending_.swap(room_->pending);
+    matches_.swap(room_->matches);
+    return std::move(room_);
+  }
 
   std::vector<std::string> errors;
   std::vector<GameObject*> roots;
@@ -91,17 +140,10 @@ class ContentBuilder {
   }
 
  private:
-  /// An object's place in the file: its name and its parent's place (0 is no object).
-  using PathId = uint32_t;
-  struct PathNode {
-    PathId parent;
-    std::string_view name;
-  };
-  struct PendingFields {
-    Component* component;
-    const Json* fields;
-    PathId objectPath;
-  };
+  using PathId = content_build::PathId;
+  using PathNode = content_build::PathNode;
+  using PendingFields = content_build::PendingFields;
+  using Match = content_build::Match;
   struct PendingOverride {
     GameObject* root;
     std::string key;
@@ -645,22 +687,17 @@ class ContentBuilder {
     }
     return it->second;
   }
-  struct Match {
-    uint32_t order;
-    const FieldInfo* field;
-    const Json* value;
-  };
-
   Engine& engine_;
   ContentLibrary& lib_;
   std::string file_;
   Scene& scene_;
+  std::unique_ptr<ContentLibrary::BuildRoom> room_;
   std::unordered_map<const TypeInfo*, std::vector<FieldEntry>> fieldTables_;
   std::vector<Match> matches_;
   /// Component classes by name, for this build's lookups.
   std::unordered_map<std::string, const TypeInfo*, TextHash, std::equal_to<>> types_;
   /// The places of the objects built, for messages.
-  std::vector<PathNode> paths_{PathNode{0, {}}};
+  std::vector<PathNode> paths_;
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
   /// Roots by name, in file order, so that a reference costs no walk over every root.
@@ -753,10 +790,11 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   if (!doc) return {path + ": " + err};
   const Json* objects = doc->root().find("objects");
   if (!objects) return {path + ": a scene file holds {\"objects\": [...]}"};
-  ContentBuilder b(engine, *this, path, into);
+  ContentBuilder b(engine, *this, path, into, std::move(room_));
   b.buildRoots(*objects);
   b.setFields();  // even after faults above, so that one load reports every fault
-  return b.errors;
+  room_ = b.takeRoom();
+  return std::move(b.errors);
 }
 
 std::shared_ptr<const content_json::Document> ContentLibrary::parsedScene(const std::string& path, std::string& error) {

@@ -88,6 +88,10 @@ class ContentLibrary {
   std::vector<ParsedScene> parsed_;
   /// Reused from one read of a scene file to the next.
   std::string readBuffer_;
+  friend class ContentBuilder;
+  struct BuildRoom;
+  /// The room of the last scene build, for the next one (null while a build works in it).
+  std::unique_ptr<BuildRoom> room_;
   std::string dir_;
   mutable bool buildRead_ = false;
   mutable std::vector<std::string> order_;

@@ -478,9 +478,11 @@ void Engine::destroyComponentNow(Component* c) {
 }
 
 void Engine::destroyNow(GameObject* o) {
-  // Callbacks first, for the whole subtree, while every object still exists.
-  std::vector<GameObject*> subtree;
+  // In the room of the last destruction's list (a destruction inside this one makes its own).
+  std::vector<GameObject*> subtree = std::move(subtreeRoom_);
+  subtree.clear();
   collectSubtree(*o, subtree);
+  // Callbacks first, for the whole subtree, while every object still exists.
   if (!tearingDown_) {
     if (o->activeInHierarchy_) deactivateTree(*o);
     TreeGeneration::bump();  // the doomed components are out of searches from here on
@@ -498,7 +500,10 @@ void Engine::destroyNow(GameObject* o) {
       for (auto& c : g->components_) setListMembership(*c);
   }
   // A callback may have destroyed part of the subtree already (it was only queued) or moved it.
-  if (!HandleTable::lookup(o->handle())) return;
+  if (!HandleTable::lookup(o->handle())) {
+    subtreeRoom_ = std::move(subtree);
+    return;
+  }
   o->transform_.attach(nullptr, nullptr);
   // Free bottom-up.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -513,6 +518,7 @@ void Engine::destroyNow(GameObject* o) {
     objects_.pop_back();
   }
   TreeGeneration::bump();
+  subtreeRoom_ = std::move(subtree);
 }
 
 void Engine::keepAcrossLoads(GameObject* object) {

@@ -321,6 +321,7 @@ class Engine : NonCopyable {
   std::vector<Handle> componentDestroyQueue_;
   bool tearingDown_ = false;
   std::vector<TimedDestroy> timedDestroys_;
+  std::vector<GameObject*> subtreeRoom_;  ///< kept from one destruction to the next
 
   std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
   std::vector<Service*> serviceOrder_;
