@@ -127,6 +127,7 @@ class ContentBuilder {
       fail("", "'objects' must be a list");
       return;
     }
+    Engine::reserveRoots(scene_, objects.size());
     for (const Json& o : objects.elements()) buildRoot(o);
   }
 

@@ -364,6 +364,8 @@ GameObject* Engine::copyTree(const GameObject& src, Transform* parent, Scene* sc
   o->transform_.localScale_ = src.transform_.localScale_;
   o->transform_.changed();
   map[src.handle().index] = o->handle();
+  o->components_.reserve(src.components_.size());
+  o->transform_.children_.reserve(src.transform_.children_.size());
   for (auto& sc : src.components_) {
     if (sc->destroyQueued_ || !sc->type_->factory) continue;
     std::unique_ptr<Component> c = sc->type_->factory();

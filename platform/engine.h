@@ -265,6 +265,8 @@ class Engine : NonCopyable {
     o.components_.reserve(components);
     o.transform_.children_.reserve(children);
   }
+  /// Room for the roots a scene is about to get. (content loader)
+  static void reserveRoots(Scene& s, size_t roots) { s.roots_.reserve(s.roots_.size() + roots); }
   /// Frees an object that never joined a loaded scene. (content loader)
   void discard(GameObject* o) { destroyNow(o); }
   Scene& templateScene() { return *templateScene_; }  ///< (content loader)
