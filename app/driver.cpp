@@ -27,6 +27,7 @@
 #include "vehicle/ui_manager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -254,8 +255,8 @@ void Driver::frame() {
     Input::setCarControls({0, 0, 1});
     return;
   }
-  activity_ = t.park ? "park " + car->gameObject().name() + " at " + t.name
-                     : "take " + car->gameObject().name() + " through " + t.name;
+  // Written into the text it holds: a frame says this every time.
+  activity_.assign(t.park ? "park " : "take ").append(car->gameObject().name()).append(t.park ? " at " : " through ").append(t.name);
   driveToTarget(t, now);
 }
 
@@ -342,7 +343,7 @@ void Driver::vehicleFrame() {
     Input::setCarControls({0, 0, 1});
     return;
   }
-  activity_ = "park " + car->gameObject().name() + " at " + t.name;
+  activity_.assign("park ").append(car->gameObject().name()).append(" at ").append(t.name);
   driveToTarget(t, now);
 }
 
@@ -350,10 +351,13 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
   // The spot its end position switched on: the nearest "ParkPoint" whose collider is in the world.
   Collider* best = nullptr;
   float bestDistance = 0;
+  const TypeInfo* collider = Types::of<Collider>();
   for (const Ref<GameObject>& ref : LevelIndex::get().parkPoints) {
     GameObject* g = ref.get();
     if (!g || !g->activeInHierarchy()) continue;
-    for (Collider* c : g->getComponents<Collider>()) {
+    for (auto& comp : g->components()) {  // getComponents<Collider>(), without a list made each frame
+      if (!comp->type().isA(collider)) continue;
+      auto* c = static_cast<Collider*>(comp.get());
       if (!c->inWorld()) continue;
       float d = glm::length(c->worldCenter() - at);
       if (!best || d < bestDistance) best = c, bestDistance = d;
@@ -364,16 +368,34 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
   return true;
 }
 
-void Driver::parkTarget(const Collider& spot, Target& t) {
-  MapShape s = SceneMap::outline(spot);
-  t.area = s.box;
-  // Its long axis is the way in.
-  if (t.area.half.x > t.area.half.y) {
-    std::swap(t.area.half.x, t.area.half.y);
-    t.area.yaw += 90;
+static_assert(sizeof(ShapeDesc) == sizeof(ShapeDesc::Kind) + 5 * sizeof(float), "compared byte for byte");
+
+void Driver::parkTarget(const Collider& spot, Target& t) const {
+  // What the outline is made of, to the bit: the same spot standing the same way gives the same target.
+  SpotLook now;
+  now.shape = spot.shape();
+  now.center = spot.worldCenter();
+  now.rotation = spot.worldRotation();
+  now.inWorld = spot.inWorld();
+  SpotLook& last = spotLook_;
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (last.spot.get() != &spot || !same(last.shape, now.shape) || !same(last.center, now.center) ||
+      !same(last.rotation, now.rotation) || last.inWorld != now.inWorld || last.target.name != spot.gameObject().name()) {
+    MapShape s = SceneMap::outline(spot);
+    Target& k = now.target;
+    k.area = s.box;
+    // Its long axis is the way in.
+    if (k.area.half.x > k.area.half.y) {
+      std::swap(k.area.half.x, k.area.half.y);
+      k.area.yaw += 90;
+    }
+    k.name = s.name;
+    now.spot = const_cast<Collider*>(&spot);
+    last = std::move(now);
   }
+  t.area = last.target.area;
   t.park = true;
-  t.name = s.name;
+  t.name = last.target.name;
   t.valid = true;
 }
 

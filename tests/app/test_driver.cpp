@@ -220,6 +220,28 @@ TEST_F(DriverLevel, OnlyTheControlsMoveTheCarAndTurningItOffLetsGo) {
   EXPECT_FALSE(parker()->parked());
 }
 
+TEST_F(DriverLevel, ASpotMovedWhileTheJeepMakesForItIsWhereItParks) {
+  struct Case {
+    const char* what;
+    Vec3 to;
+    float yaw;
+  };
+  // Moved or turned by game code on the way: the target follows the spot, not the first look at it.
+  const Case cases[] = {{"moved along", {12, 0, 40}, 0}, {"turned where it lies", {0, 0, 30}, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    GameObject* s = spot({0, 0, 30}, 0);
+    start({park(s)});
+    ASSERT_TRUE(driveUntil([&] { return car()->speed() > 5; }, 10));
+    s->transform().setPosition(c.to);
+    s->transform().setRotation(math::euler(0, c.yaw, 0));
+    EXPECT_TRUE(driveUntil([&] { return parker()->parked(); }, 60));
+    EXPECT_TRUE(overSpot(s));
+  }
+}
+
 TEST_F(DriverLevel, EachMapCaptureSeesTheWorldAsItIsNowAndPlanningTakesTheSameObstacles) {
   auto names = [](const std::vector<MapShape>& shapes) {
     std::vector<std::string> out;
