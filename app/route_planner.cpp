@@ -255,31 +255,39 @@ void RoutePlanner::build(double cell) {
   // Two passes of the 1-D transform give exact Euclidean distances in cells. Down a column, where
   // each cell is an obstacle (0) or free, the transform is the squared distance to the column's
   // nearest obstacle cell (kFree where it has none), to the bit: swept both ways, a row at a time.
-  std::vector<int> nearest(static_cast<size_t>(w_), -1);
+  // A column with no obstacle cell yet seen has one "seen" so far off that its square is past kFree.
+  const int kNone = 2000000;
+  std::vector<int> nearest(static_cast<size_t>(w_), -kNone);
   for (int y = 0; y < h_; ++y) {
     double* row = &f[static_cast<size_t>(y) * w_];
     for (int x = 0; x < w_; ++x) {
       if (row[x] == 0) nearest[x] = y;
-      else if (nearest[x] >= 0) row[x] = double(y - nearest[x]) * (y - nearest[x]);
+      double dy = y - nearest[x];
+      row[x] = std::min(row[x], dy * dy);
     }
   }
-  std::fill(nearest.begin(), nearest.end(), -1);
+  std::fill(nearest.begin(), nearest.end(), h_ + kNone);
   for (int y = h_ - 1; y >= 0; --y) {
     double* row = &f[static_cast<size_t>(y) * w_];
     for (int x = 0; x < w_; ++x) {
       if (row[x] == 0) nearest[x] = y;
-      else if (nearest[x] >= 0) row[x] = std::min(row[x], double(nearest[x] - y) * (nearest[x] - y));
+      double dy = nearest[x] - y;
+      row[x] = std::min(row[x], dy * dy);
     }
   }
   // Along the rows the values are any squared distances: the whole transform.
   std::vector<double> d(static_cast<size_t>(w_)), z(static_cast<size_t>(w_) + 1);
   std::vector<int> v(static_cast<size_t>(w_));
+  // Metres for a squared distance in cells: the near ones, met over and over, from a table.
+  auto metres = [&](double d2) { return static_cast<float>(std::max(0.0, std::sqrt(d2) * cell - cell * 0.5)); };
+  std::vector<float> near(4096);
+  for (size_t i = 0; i < near.size(); ++i) near[i] = metres(static_cast<double>(i));
   dist_.assign(f.size(), 0);
   for (int y = 0; y < h_; ++y) {
     double* row = &f[static_cast<size_t>(y) * w_];
     distance1d(row, w_, d.data(), v.data(), z.data());
-    for (int x = 0; x < w_; ++x)
-      dist_[static_cast<size_t>(y) * w_ + x] = static_cast<float>(std::max(0.0, std::sqrt(d[x]) * cell - cell * 0.5));
+    float* out = &dist_[static_cast<size_t>(y) * w_];
+    for (int x = 0; x < w_; ++x) out[x] = d[x] < near.size() ? near[static_cast<size_t>(d[x])] : metres(d[x]);
   }
 }
 
