@@ -331,34 +331,40 @@ void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, d
   w = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
   h = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
   const float kInf = std::numeric_limits<float>::infinity();
-  out.assign(static_cast<size_t>(w) * h, kInf);
-  std::vector<uint8_t> blocked(out.size(), 0);
+  // The search runs on the grid with a ring of blocked cells round it, so that a neighbour needs
+  // no test for the edge: cell (x, z) is at (z + 1) * pw + x + 1.
+  const int pw = w + 2;
+  const size_t cells = static_cast<size_t>(pw) * (h + 2);
+  auto at = [&](int x, int z) { return static_cast<size_t>(z + 1) * pw + x + 1; };
+  std::vector<float> dist(cells, kInf);
+  std::vector<uint8_t> blocked(cells, 1);
   const double need = v.halfWidth + margin * 0.5, slack = clearanceSlack();
   for (int z = 0; z < h; ++z)
     for (int x = 0; x < w;) {
       double c = clearance(lo_ + Vec2d((x + 0.5) * cell, (z + 0.5) * cell));
       if (c < need) {
-        blocked[static_cast<size_t>(z) * w + x++] = 1;
+        ++x;
         continue;
       }
       // The room to spare here holds for the next cells of the row within it.
       double spare = c - need - slack;
       int next = x + 1;
       while (next < w && (next - x) * cell <= spare) ++next;
+      std::fill(&blocked[at(x, z)], &blocked[at(next - 1, z)] + 1, 0);
       x = next;
     }
   // Dijkstra with Dial's bands: a step costs at least one cell, so no cell of the band [k, k+1)
   // cells can better another; each band is settled whole, and only three are ever open. The
   // distances are those of any shortest-path search, to the bit: each is the least sum over the
   // paths to it.
-  std::vector<int> bands[3];
+  std::vector<size_t> bands[3];
   size_t pending = 0;
   auto band = [&](float d) { return static_cast<int64_t>(d / cell); };
   auto source = [&](int x, int z) {
-    size_t i = static_cast<size_t>(z) * w + x;
-    if (out[i] == 0) return;
-    out[i] = 0;
-    bands[0].push_back(static_cast<int>(i));
+    size_t i = at(x, z);
+    if (dist[i] == 0) return;
+    dist[i] = 0;
+    bands[0].push_back(i);
     ++pending;
   };
   Vec2d half = goal.kind == RouteGoal::Kind::Park
@@ -388,32 +394,32 @@ void RoutePlanner::goalDistances(const RouteGoal& goal, const VehicleShape& v, d
     int z = std::clamp(static_cast<int>((goal.area.center.y - lo_.y) / cell), 0, h - 1);
     source(x, z);
   }
-  static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+  // The eight neighbours, straight ones first: +x, -x, +z, -z, then the diagonals.
+  const ptrdiff_t step[8] = {1, -1, pw, -pw, pw + 1, -pw + 1, pw - 1, -pw - 1};
   const float straight = static_cast<float>(cell), diagonal = static_cast<float>(cell * 1.41421356);
   for (int64_t k = 0; pending > 0; ++k) {
-    std::vector<int>& now = bands[k % 3];
+    std::vector<size_t>& now = bands[k % 3];
     for (size_t q = 0; q < now.size(); ++q) {
-      int i = now[q];
-      float d = out[static_cast<size_t>(i)];
-      if (band(d) != k || blocked[static_cast<size_t>(i)] == 2) continue;  // bettered since, or settled
-      int x = i % w, z = i / w;
+      size_t i = now[q];
+      float d = dist[i];
+      if (band(d) != k || blocked[i] == 2) continue;  // bettered since, or settled
       for (int n = 0; n < 8; ++n) {
-        int nx = x + dx[n], nz = z + dz[n];
-        if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
-        size_t j = static_cast<size_t>(nz) * w + nx;
+        size_t j = i + step[n];
         if (blocked[j]) continue;
         float nd = d + (n < 4 ? straight : diagonal);
-        if (nd < out[j]) {
-          out[j] = nd;
-          bands[band(nd) % 3].push_back(static_cast<int>(j));
+        if (nd < dist[j]) {
+          dist[j] = nd;
+          bands[band(nd) % 3].push_back(j);
           ++pending;
         }
       }
-      blocked[static_cast<size_t>(i)] = 2;  // settled: a second entry for it is passed over
+      blocked[i] = 2;  // settled: a second entry for it is passed over
     }
     pending -= now.size();
     now.clear();
   }
+  out.resize(static_cast<size_t>(w) * h);
+  for (int z = 0; z < h; ++z) std::copy_n(&dist[at(0, z)], w, &out[static_cast<size_t>(z) * w]);
 }
 
 bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const VehicleShape& v, std::vector<RoutePoint>& out,
