@@ -302,11 +302,15 @@ RoutePlanner::Footprint RoutePlanner::footprint(const VehicleShape& v) {
   return fp;
 }
 
-double RoutePlanner::clearanceSlack() const { return 1.4143 * cell_ + 0.01; }
+double RoutePlanner::roundoff() const {
+  return 1e-9 * (1 + std::max({std::fabs(lo_.x), std::fabs(lo_.y), std::fabs(hi_.x), std::fabs(hi_.y)}));
+}
 
-bool RoutePlanner::fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need) const {
+double RoutePlanner::clearanceSlack() const { return 1.4143 * cell_ + 0.01 + roundoff(); }
+
+bool RoutePlanner::fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need, double slack) const {
   // One look at the middle of the line settles it where the room there covers every circle.
-  if (clearance(pos + along * fp.middle) >= need + fp.reach + clearanceSlack()) return true;
+  if (clearance(pos + along * fp.middle) >= need + fp.reach + slack) return true;
   for (double c : fp.centres)
     if (clearance(pos + along * c) < need) return false;
   return true;
@@ -314,7 +318,7 @@ bool RoutePlanner::fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double
 
 bool RoutePlanner::fits(const Pose2& pose, const VehicleShape& v, double margin) const {
   Footprint fp = footprint(v);
-  return fitsAlong(pose.pos, headingDir(pose.heading), fp, fp.radius + margin);
+  return fitsAlong(pose.pos, headingDir(pose.heading), fp, fp.radius + margin, clearanceSlack());
 }
 
 bool RoutePlanner::reached(const Pose2& p, const RouteGoal& g, const Box2::Axes& axes) {
@@ -488,12 +492,13 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   open.push({heuristic(start.pos) * weight, seq++, 0});
 
   const Footprint fp = footprint(v);
-  auto fitsAt = [&](const Pose2& p, Vec2d along, double m) { return fitsAlong(p.pos, along, fp, fp.radius + m); };
+  const double slack = clearanceSlack();
+  auto fitsAt = [&](const Pose2& p, Vec2d along, double m) { return fitsAlong(p.pos, along, fp, fp.radius + m, slack); };
 
   // The heading change of one substep of each arc (steer 0..4, forward then reverse). A reverse
   // arc turns as the forward arc of the opposite steer does, to the bit: the two share directions.
   const double ds = kStep / kSubsteps;
-  double turnOf[2][5];
+  double turnOf[2][5], middleStep[2][5];
   size_t arcOf[2][5];
   std::vector<double> turns;
   for (int d = 0; d < 2; ++d)
@@ -504,6 +509,9 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
       while (t < turns.size() && std::memcmp(&turns[t], &dh, sizeof dh) != 0) ++t;
       if (t == turns.size()) turns.push_back(dh);
       turnOf[d][s] = dh;
+      // How far the vehicle's middle can move in one substep: the rear axle's step, and the turn
+      // swinging the middle round the axle.
+      middleStep[d][s] = ds + std::fabs(fp.middle - v.rearAxleZ) * std::fabs(dh) * kDeg + roundoff();
       arcOf[d][s] = t;
     }
   ArcDirections dirs(std::move(turns));
@@ -530,6 +538,13 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     closed.set(static_cast<size_t>(k));
     ++expanded;
     const int block = dirs.block(n.pose.heading, n.along);
+    // Leaving where it stands may graze what it already touches.
+    const double m = n.g < 2.0 ? -0.2 : margin;
+    // The room the node's middle has beyond what every circle needs: an arc's substeps need no
+    // look while their middle has not moved that far (a heading far round the clock is looked at).
+    const double room = std::fabs(n.pose.heading) < 1e6
+                            ? clearance(n.pose.pos + n.along * fp.middle) - (fp.radius + m) - fp.reach - slack
+                            : -1;
     for (int dir : {1, -1}) {
       for (int s = 0; s < 5 && goalNode < 0; ++s) {
         const double dh = turnOf[dir < 0][s];
@@ -540,9 +555,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
         int hitGoal = 0;
         for (int i = 1; i <= kSubsteps; ++i) {
           advance(p, along, dirs.step(block, arc, i), dh, dir);
-          // Leaving where it stands may graze what it already touches.
-          double m = n.g < 2.0 ? -0.2 : margin;
-          if (!fitsAt(p, along, m)) {
+          if (!(room >= i * middleStep[dir < 0][s]) && !fitsAt(p, along, m)) {
             ok = false;
             break;
           }

@@ -156,8 +156,11 @@ class RoutePlanner {
   /// stored distances (well under a centimetre). So a point with room to spare shows that its
   /// neighbours within that room have enough too, without looking.
   double clearanceSlack() const;
+  /// What rounding may add to a distance measured on the map: a little, growing with how far
+  /// from the origin it lies.
+  double roundoff() const;
   /// Whether each circle of `fp`, laid along `along` from `pos`, has `need` clearance.
-  bool fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need) const;
+  bool fitsAlong(Vec2d pos, Vec2d along, const Footprint& fp, double need, double slack) const;
   /// Grid distances (metres of free driving) from every coarse cell (a metre square) to the goal,
   /// round obstacles.
   void goalDistances(const RouteGoal& goal, const VehicleShape& v, double margin, std::vector<float>& out, int& w,

@@ -62,5 +62,25 @@ BENCHMARK(RoutePlannerPlanPark)->Unit(benchmark::kMicrosecond);
 void RoutePlannerPlanBackIn(benchmark::State& state) { plan(state, {{-20, 0}, 90}, spot({30, 12}, 180)); }
 BENCHMARK(RoutePlannerPlanBackIn)->Unit(benchmark::kMicrosecond);
 
+// Open ground as most levels have it: a long way round a few sheds to a spot facing back.
+void RoutePlannerPlanOpenGround(benchmark::State& state) {
+  RoutePlanner p;
+  p.setBounds({-100, -100}, {100, 100});
+  p.addBox({{0, 0}, {20, 3}, 0});
+  p.addBox({{-40, 45}, {6, 10}, 30});
+  p.addBox({{45, -40}, {12, 5}, -20});
+  for (int i = 0; i < 8; ++i) p.addCircle({-60.0 + 15 * i, -60.0 + 3 * i}, 0.8);
+  p.build(0.5);
+  std::vector<RoutePoint> route;
+  RoutePlanner::Stats stats;
+  for (auto _ : state) {
+    if (!p.plan({{-10, -70}, 0}, spot({10, 60}, 180), test::plannerJeep(), route, 0.4, &stats))
+      state.SkipWithError("no route");
+    benchmark::DoNotOptimize(route.data());
+  }
+  state.counters["expanded"] = stats.expanded;
+}
+BENCHMARK(RoutePlannerPlanOpenGround)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace mp::bench
