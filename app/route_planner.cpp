@@ -480,16 +480,15 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     return (static_cast<long long>(z) * cw + x) * kHeadingBins + b;
   };
   BestCosts bestG;
+  // Ties go to the node made first: nodes are numbered as they are made.
   struct Open {
     double f;
-    uint64_t seq;
     int node;
-    bool operator>(const Open& o) const { return f != o.f ? f > o.f : seq > o.seq; }
+    bool operator>(const Open& o) const { return f != o.f ? f > o.f : node > o.node; }
   };
   std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
-  uint64_t seq = 0;
   const double weight = 1.4;
-  open.push({heuristic(start.pos) * weight, seq++, 0});
+  open.push({heuristic(start.pos) * weight, 0});
 
   const Footprint fp = footprint(v);
   const double slack = clearanceSlack();
@@ -545,16 +544,30 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
     const double room = std::fabs(n.pose.heading) < 1e6
                             ? clearance(n.pose.pos + n.along * fp.middle) - (fp.radius + m) - fp.reach - slack
                             : -1;
-    for (int dir : {1, -1}) {
-      for (int s = 0; s < 5 && goalNode < 0; ++s) {
-        const double dh = turnOf[dir < 0][s];
-        const size_t arc = arcOf[dir < 0][s];
+    // Every substep of the ten arcs first: each arc runs on its own, so none waits for another.
+    struct Substep {
+      Pose2 pose;
+      Vec2d along;
+    };
+    Substep arcs[2][5][kSubsteps];
+    for (int d = 0; d < 2; ++d)
+      for (int s = 0; s < 5; ++s) {
         Pose2 p = n.pose;
         Vec2d along = n.along;
+        for (int i = 1; i <= kSubsteps; ++i) {
+          advance(p, along, dirs.step(block, arcOf[d][s], i), turnOf[d][s], d == 0 ? 1 : -1);
+          arcs[d][s][i - 1] = {p, along};
+        }
+      }
+    for (int dir : {1, -1}) {
+      for (int s = 0; s < 5 && goalNode < 0; ++s) {
+        Pose2 p;
+        Vec2d along;
         bool ok = true;
         int hitGoal = 0;
         for (int i = 1; i <= kSubsteps; ++i) {
-          advance(p, along, dirs.step(block, arc, i), dh, dir);
+          p = arcs[dir < 0][s][i - 1].pose;
+          along = arcs[dir < 0][s][i - 1].along;
           if (!(room >= i * middleStep[dir < 0][s]) && !fitsAt(p, along, m)) {
             ok = false;
             break;
@@ -588,7 +601,7 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
           bestG.insert(ck, child.g);
         }
         nodes.push_back(child);
-        open.push({child.g + weight * heuristic(p.pos), seq++, static_cast<int>(nodes.size()) - 1});
+        open.push({child.g + weight * heuristic(p.pos), static_cast<int>(nodes.size()) - 1});
       }
       if (goalNode >= 0) break;
     }
