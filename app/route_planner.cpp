@@ -223,8 +223,10 @@ void RoutePlanner::build(double cell) {
   }
   w_ = std::max(1, static_cast<int>(std::ceil((hi_.x - lo_.x) / cell)));
   h_ = std::max(1, static_cast<int>(std::ceil((hi_.y - lo_.y) / cell)));
-  const double kFree = 1e12;
-  std::vector<double> f(static_cast<size_t>(w_) * h_, kFree);
+  // Down the columns, each cell's distance in cells to the nearest obstacle cell of its column:
+  // 0 on one, and kNone or more where the column has none on that side.
+  const int kNone = 1 << 30;
+  std::vector<int> f(static_cast<size_t>(w_) * h_, kNone);
   auto mark = [&](Vec2d lo, Vec2d hi, auto&& inside) {
     // An obstacle far off the map (or not finite) is clamped to it before any cell index is made.
     auto cellOf = [&](double v, double from, int n) {
@@ -253,39 +255,36 @@ void RoutePlanner::build(double cell) {
          [&](Vec2d p) { return glm::length(p - c.c) <= c.r + cell * 0.5; });
 
   // Two passes of the 1-D transform give exact Euclidean distances in cells. Down a column, where
-  // each cell is an obstacle (0) or free, the transform is the squared distance to the column's
+  // each cell is an obstacle or free, the transform is the squared distance to the column's
   // nearest obstacle cell (kFree where it has none), to the bit: swept both ways, a row at a time.
-  // A column with no obstacle cell yet seen has one "seen" so far off that its square is past kFree.
-  const int kNone = 2000000;
+  // A column with no obstacle cell yet seen has one "seen" kNone cells off.
   std::vector<int> nearest(static_cast<size_t>(w_), -kNone);
   for (int y = 0; y < h_; ++y) {
-    double* row = &f[static_cast<size_t>(y) * w_];
+    int* row = &f[static_cast<size_t>(y) * w_];
     for (int x = 0; x < w_; ++x) {
       if (row[x] == 0) nearest[x] = y;
-      double dy = y - nearest[x];
-      row[x] = std::min(row[x], dy * dy);
+      row[x] = y - nearest[x];
     }
   }
-  std::fill(nearest.begin(), nearest.end(), h_ + kNone);
-  for (int y = h_ - 1; y >= 0; --y) {
-    double* row = &f[static_cast<size_t>(y) * w_];
-    for (int x = 0; x < w_; ++x) {
-      if (row[x] == 0) nearest[x] = y;
-      double dy = nearest[x] - y;
-      row[x] = std::min(row[x], dy * dy);
-    }
-  }
-  // Along the rows the values are any squared distances: the whole transform.
-  std::vector<double> d(static_cast<size_t>(w_)), z(static_cast<size_t>(w_) + 1);
+  // Along the rows the values are any squared distances: the whole transform, each row as soon as
+  // the sweep back up has finished it.
+  const double kFree = 1e12;
+  std::vector<double> g(static_cast<size_t>(w_)), d(static_cast<size_t>(w_)), z(static_cast<size_t>(w_) + 1);
   std::vector<int> v(static_cast<size_t>(w_));
   // Metres for a squared distance in cells: the near ones, met over and over, from a table.
   auto metres = [&](double d2) { return static_cast<float>(std::max(0.0, std::sqrt(d2) * cell - cell * 0.5)); };
   std::vector<float> near(4096);
   for (size_t i = 0; i < near.size(); ++i) near[i] = metres(static_cast<double>(i));
-  dist_.assign(f.size(), 0);
-  for (int y = 0; y < h_; ++y) {
-    double* row = &f[static_cast<size_t>(y) * w_];
-    distance1d(row, w_, d.data(), v.data(), z.data());
+  dist_.resize(f.size());
+  std::fill(nearest.begin(), nearest.end(), h_ + kNone);
+  for (int y = h_ - 1; y >= 0; --y) {
+    int* row = &f[static_cast<size_t>(y) * w_];
+    for (int x = 0; x < w_; ++x) {
+      if (row[x] == 0) nearest[x] = y;
+      int dy = std::min(row[x], nearest[x] - y);
+      g[x] = dy >= kNone ? kFree : double(dy) * dy;
+    }
+    distance1d(g.data(), w_, d.data(), v.data(), z.data());
     float* out = &dist_[static_cast<size_t>(y) * w_];
     for (int x = 0; x < w_; ++x) out[x] = d[x] < near.size() ? near[static_cast<size_t>(d[x])] : metres(d[x]);
   }
