@@ -471,7 +471,8 @@ bool RoutePlanner::plan(const Pose2& start, const RouteGoal& goal, const Vehicle
   Bits closed(static_cast<size_t>(cw) * ch * kHeadingBins);
   auto key = [&](const Pose2& p) -> long long {
     if (!inMap(p.pos) || !std::isfinite(p.heading)) return -1;
-    int x = static_cast<int>(std::floor(p.pos.x - lo_.x)), z = static_cast<int>(std::floor(p.pos.y - lo_.y));
+    // On the map, neither is below 0: truncating is flooring.
+    int x = static_cast<int>(p.pos.x - lo_.x), z = static_cast<int>(p.pos.y - lo_.y);
     if (x < 0 || z < 0 || x >= cw || z >= ch) return -1;
     double hd = fmod360(p.heading);
     if (hd < 0) hd += 360;
