@@ -781,9 +781,7 @@ std::vector<std::string> ContentLibrary::buildScene(Engine& engine, const std::s
   readBuild();
   auto it = files_.find(name);
   if (it == files_.end()) return {"scene '" + name + "' is not in the build list"};
-  std::string file = "scenes/" + fs::path(it->second).filename().string();
-  file = it->second;
-  std::string path = dir_ + "/" + file, err;
+  std::string path = dir_ + "/" + it->second, err;
   bool missing = false;
   if (!readFile(path, readBuffer_, err, missing))
     return {missing ? path + ": cannot read the scene file" : "content: " + err};
