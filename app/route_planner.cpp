@@ -97,11 +97,18 @@ class ArcDirections {
   /// `turns`: the distinct heading changes of a substep (degrees), told apart by their bits.
   explicit ArcDirections(std::vector<double> turns) : turns_(std::move(turns)), index_(256, {0, -1}) {}
   /// The arcs from heading `h` (whose direction is `along`), the first time made.
+  /// A block (and the steps read from it) holds until the next call.
   int block(double h, Vec2d along) {
     uint64_t bits = bitsOf(h);
     size_t i = slot(bits);
     for (; index_[i].block >= 0; i = (i + 1) & (index_.size() - 1))
       if (index_[i].bits == bits) return index_[i].block;
+    if (arcs_.size() >= kMaxBlocks * turns_.size()) {
+      // A search that meets ever new headings starts again rather than hold them all.
+      arcs_.clear();
+      std::fill(index_.begin(), index_.end(), Entry{0, -1});
+      i = slot(bits);
+    }
     int b = static_cast<int>(arcs_.size() / turns_.size());
     index_[i] = {bits, b};
     for (size_t t = 0; t < turns_.size(); ++t) {
@@ -132,6 +139,8 @@ class ArcDirections {
   }
 
  private:
+  /// Some thousands: far more headings than a search that finds its way meets.
+  static constexpr size_t kMaxBlocks = 4096;
   struct Arc {
     double heading[kSubsteps + 1];
     Step steps[kSubsteps + 1];  ///< steps[0].end: the first heading's direction
