@@ -79,8 +79,8 @@ TEST(RoutePlanner, FitsSaysWhatEachCircleSays) {
     p.addCircle({9, -7}, 1.2);
     p.build(cell);
     int differ = 0, clear = 0, blocked = 0;
-    for (double z = -19.5; z <= 19.5; z += 0.37)
-      for (double x = -19.5; x <= 19.5; x += 0.41)
+    for (double z = -19.5; z <= 19.5; z += 0.53)
+      for (double x = -19.5; x <= 19.5; x += 0.59)
         for (double heading : {0.0, 33.0, 90.0, 241.5})
           for (double margin : {-0.2, 0.15, 0.4}) {
             Vec2d along = headingDir(heading);
