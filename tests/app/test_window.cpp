@@ -112,6 +112,15 @@ class WindowTest : public mp::test::ScratchTest {
 #define SKIP_IF_NO_GL(run) \
   if (skipped_) GTEST_SKIP() << "no OpenGL 3.3 window on this display: " << (run).output
 
+/// Plays with `options` into the outcome `run`, skips the test without a GL window, and loads the
+/// screenshot written to `png` into the shot `shot`. A skip must come from the test's own body.
+#define PLAY_AND_SHOOT(run, shot, options, png) \
+  Outcome run = play(options);                  \
+  SKIP_IF_NO_GL(run);                           \
+  ASSERT_EQ(run.status, 0) << run.output;       \
+  Shot shot;                                    \
+  ASSERT_TRUE(shot.load(png)) << run.output
+
 #ifdef MP_HAS_WINDOW
 
 struct Rgb {
@@ -158,11 +167,9 @@ Rgb rgb(const Color& c) {
 
 TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
   std::string png = (dir / "field.png").string();
-  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1 --screenshot-at 0.5 " + shellQuote(png));
-  SKIP_IF_NO_GL(r);
-  ASSERT_EQ(r.status, 0) << r.output;
-  Shot s;
-  ASSERT_TRUE(s.load(png)) << r.output;
+  PLAY_AND_SHOOT(r, s,
+                 "--content " + shellQuote(kFixture) + " --scene Field --exit-after 1 --screenshot-at 0.5 " + shellQuote(png),
+                 png);
   ASSERT_EQ(s.w, 1280);
   ASSERT_EQ(s.h, 720);
 
@@ -203,11 +210,9 @@ TEST_F(WindowTest, FieldSceneIsDrawnThroughItsCamerasWithTheHudOverIt) {
 
 TEST_F(WindowTest, MenuWidgetsAreDrawnAtTheirRects) {
   std::string png = (dir / "menu.png").string();
-  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png));
-  SKIP_IF_NO_GL(r);
-  ASSERT_EQ(r.status, 0) << r.output;
-  Shot s;
-  ASSERT_TRUE(s.load(png)) << r.output;
+  PLAY_AND_SHOOT(r, s,
+                 "--content " + shellQuote(kFixture) + " --scene Menu --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png),
+                 png);
   EXPECT_TRUE(near(s.at(1200, 650), {38, 51, 38}, 8)) << "background " << show(s.at(1200, 650));
   EXPECT_TRUE(near(s.at(490, 470), {153, 38, 26}, 12)) << "button " << show(s.at(490, 470));
   // Title in yellow, the button's caption in white, the slider's knob at its value (1: the right
@@ -306,11 +311,9 @@ class ShippedScene : public WindowTest, public ::testing::WithParamInterface<con
 
 TEST_P(ShippedScene, ShowsItsUiOverTheScene) {
   std::string png = (dir / "shot.png").string();
-  Outcome r = play("--scene " + shellQuote(GetParam()) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png));
-  SKIP_IF_NO_GL(r);
-  ASSERT_EQ(r.status, 0) << r.output;
-  Shot s;
-  ASSERT_TRUE(s.load(png)) << r.output;
+  PLAY_AND_SHOOT(r, s,
+                 "--scene " + shellQuote(GetParam()) + " --exit-after 1.2 --screenshot-at 1 " + shellQuote(png),
+                 png);
   checkAgainstModel(s, GetParam());
 }
 
@@ -341,11 +344,9 @@ TEST_F(WindowTest, TheQualityAndTheWindowSizeAreKeptForTheNextLaunch) {
   fs::create_directories(data);
   std::ofstream(file) << "{\"quality\": 0, \"width\": 800, \"height\": 600}";
   std::string png = (dir / "kept.png").string();
-  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png));
-  SKIP_IF_NO_GL(r);
-  ASSERT_EQ(r.status, 0) << r.output;
-  Shot s;
-  ASSERT_TRUE(s.load(png)) << r.output;
+  PLAY_AND_SHOOT(r, s,
+                 "--content " + shellQuote(kFixture) + " --scene Field --exit-after 0.6 --screenshot-at 0.3 " + shellQuote(png),
+                 png);
   EXPECT_EQ(s.w, 800);
   EXPECT_EQ(s.h, 600);
   // The run began at the kept quality (a run at the engine's own would have written 5 back).
@@ -368,12 +369,10 @@ TEST_F(WindowTest, TheQualityAndTheWindowSizeAreKeptForTheNextLaunch) {
 TEST_F(WindowTest, F1OpensTheInspectorOverTheGame) {
   if (!onPath("xdotool")) GTEST_SKIP() << "no xdotool to press F1 with";
   std::string png = (dir / "inspector.png").string();
-  Outcome r = play("--content " + shellQuote(kFixture) + " --scene Field --exit-after 1.6 --screenshot-at 1.4 " +
-                   shellQuote(png) + " & p=$!; " + kUntilShown + "sleep 0.3; xdotool mousemove 900 500 key F1; wait $p");
-  SKIP_IF_NO_GL(r);
-  ASSERT_EQ(r.status, 0) << r.output;
-  Shot s;
-  ASSERT_TRUE(s.load(png)) << r.output;
+  PLAY_AND_SHOOT(r, s,
+                 "--content " + shellQuote(kFixture) + " --scene Field --exit-after 1.6 --screenshot-at 1.4 " +
+                     shellQuote(png) + " & p=$!; " + kUntilShown + "sleep 0.3; xdotool mousemove 900 500 key F1; wait $p",
+                 png);
   // Its dark panel lies where the ground showed, with its object tree in light text; the game
   // still draws beside it.
   EXPECT_GT(s.count(100, 300, 400, 600, [](Rgb p) { return p.r < 50 && p.g < 50 && p.b < 50; }), 30000);
