@@ -382,7 +382,7 @@ bool printTable(const char* title, const ModeRun& run, bool stateHashes, bool& m
   bool lost = false;
   missing = missing || run.results.empty();
   std::printf("\n%s\n%-6s %-11s %-17s %-9s %-7s %-8s %-7s %s%s\n", title, "level", "result", "time used/limit", "margin",
-              "parked", "frames", "routes", stateHashes ? "state             " : "", "real s");
+              "parked", "frames", "routes", stateHashes ? "state              " : "", "real s");
   for (const LevelResult& r : run.results) {
     bool played = r.result != "not played";
     lost = lost || (played && r.result != "won" && r.result != "stopped");
@@ -396,10 +396,10 @@ bool printTable(const char* title, const ModeRun& run, bool stateHashes, bool& m
       std::snprintf(routes, sizeof routes, "%d", r.routes);
       std::snprintf(parked, sizeof parked, "%d", r.parked);
     }
-    std::string state = stateHashes ? (r.state.empty() ? std::string("-") : r.state) : std::string();
-    if (stateHashes) state.resize(18, ' ');
+    char state[32] = "";  // the column is there only with --state-hash
+    if (stateHashes) std::snprintf(state, sizeof state, "%-18s ", r.state.empty() ? "-" : r.state.c_str());
     std::printf("%-6d %-11s %-17s %-9s %-7s %-8s %-7s %s%s\n", r.level + 1, r.result.c_str(), used, margin, parked, frames,
-                routes, state.c_str(), real);
+                routes, state, real);
   }
   std::printf("store: %s = %d (levels: %d)\n", run.unlockKey.c_str(), run.unlocked, run.levels);
   return lost;
