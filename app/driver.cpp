@@ -813,7 +813,7 @@ void Driver::follow(double dt) {
   }
   if (!found) {
     const RoutePoint& last = route_[end - 1];
-    Vec2d r = last.pos + headingDir(last.heading) * shape_.rearAxleZ;
+    const Vec2d& r = rearAxle_[end - 1];
     double left = std::max(0.0, look - glm::length(r - rear));
     aim = r + headingDir(last.heading) * (dir * left);
   }
