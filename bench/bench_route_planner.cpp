@@ -1,5 +1,5 @@
-// The driver's route planner on a fixed yard: building its map, and searching a route into a
-// parking spot between parked vehicles (forward, and one that must back in).
+// The driver's route planner on fixed maps: building its map, and searching a route into a
+// parking spot between parked vehicles (forward, and one that must back in) and across open ground.
 #include "app/route_planner.h"
 #include "tests/common/planner_shapes.h"
 
@@ -42,10 +42,10 @@ void RoutePlannerBuildMap(benchmark::State& state) {
 }
 BENCHMARK(RoutePlannerBuildMap)->Unit(benchmark::kMicrosecond);
 
-/// A route from across the yard into the empty spot; `reverse` parks it facing out (backing in).
-void plan(benchmark::State& state, Pose2 start, RouteGoal goal) {
+/// A route from `start` to `goal` on the map `fill` lays out.
+void plan(benchmark::State& state, void (*fill)(RoutePlanner&), Pose2 start, RouteGoal goal) {
   RoutePlanner p;
-  fillYard(p);
+  fill(p);
   p.build(0.5);
   std::vector<RoutePoint> route;
   RoutePlanner::Stats stats;
@@ -56,29 +56,26 @@ void plan(benchmark::State& state, Pose2 start, RouteGoal goal) {
   state.counters["expanded"] = stats.expanded;
 }
 
-void RoutePlannerPlanPark(benchmark::State& state) { plan(state, {{-40, -30}, 90}, spot({30, 12}, 0)); }
-BENCHMARK(RoutePlannerPlanPark)->Unit(benchmark::kMicrosecond);
-
-void RoutePlannerPlanBackIn(benchmark::State& state) { plan(state, {{-20, 0}, 90}, spot({30, 12}, 180)); }
-BENCHMARK(RoutePlannerPlanBackIn)->Unit(benchmark::kMicrosecond);
-
-// Open ground as most levels have it: a long way round a few sheds to a spot facing back.
-void RoutePlannerPlanOpenGround(benchmark::State& state) {
-  RoutePlanner p;
+/// Open ground as most levels have it: 200 metres square with a few sheds and posts.
+void fillOpenGround(RoutePlanner& p) {
   p.setBounds({-100, -100}, {100, 100});
+  p.clearObstacles();
   p.addBox({{0, 0}, {20, 3}, 0});
   p.addBox({{-40, 45}, {6, 10}, 30});
   p.addBox({{45, -40}, {12, 5}, -20});
   for (int i = 0; i < 8; ++i) p.addCircle({-60.0 + 15 * i, -60.0 + 3 * i}, 0.8);
-  p.build(0.5);
-  std::vector<RoutePoint> route;
-  RoutePlanner::Stats stats;
-  for (auto _ : state) {
-    if (!p.plan({{-10, -70}, 0}, spot({10, 60}, 180), test::plannerJeep(), route, 0.4, &stats))
-      state.SkipWithError("no route");
-    benchmark::DoNotOptimize(route.data());
-  }
-  state.counters["expanded"] = stats.expanded;
+}
+
+// From across the yard into the empty spot, nose first; and backing into it (parked facing out).
+void RoutePlannerPlanPark(benchmark::State& state) { plan(state, fillYard, {{-40, -30}, 90}, spot({30, 12}, 0)); }
+BENCHMARK(RoutePlannerPlanPark)->Unit(benchmark::kMicrosecond);
+
+void RoutePlannerPlanBackIn(benchmark::State& state) { plan(state, fillYard, {{-20, 0}, 90}, spot({30, 12}, 180)); }
+BENCHMARK(RoutePlannerPlanBackIn)->Unit(benchmark::kMicrosecond);
+
+// A long way round the sheds to a spot facing back.
+void RoutePlannerPlanOpenGround(benchmark::State& state) {
+  plan(state, fillOpenGround, {{-10, -70}, 0}, spot({10, 60}, 180));
 }
 BENCHMARK(RoutePlannerPlanOpenGround)->Unit(benchmark::kMicrosecond);
 
