@@ -27,7 +27,6 @@
 #include "vehicle/ui_manager.h"
 
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 #include <cmath>
 
@@ -368,34 +367,16 @@ bool Driver::vehicleTarget(const Vec3& at, Target& t) const {
   return true;
 }
 
-static_assert(sizeof(ShapeDesc) == sizeof(ShapeDesc::Kind) + 5 * sizeof(float), "compared byte for byte");
-
-void Driver::parkTarget(const Collider& spot, Target& t) const {
-  // What the outline is made of, to the bit: the same spot standing the same way gives the same target.
-  SpotLook now;
-  now.shape = spot.shape();
-  now.center = spot.worldCenter();
-  now.rotation = spot.worldRotation();
-  now.inWorld = spot.inWorld();
-  SpotLook& last = spotLook_;
-  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  if (last.spot.get() != &spot || !same(last.shape, now.shape) || !same(last.center, now.center) ||
-      !same(last.rotation, now.rotation) || last.inWorld != now.inWorld || last.target.name != spot.gameObject().name()) {
-    MapShape s = SceneMap::outline(spot);
-    Target& k = now.target;
-    k.area = s.box;
-    // Its long axis is the way in.
-    if (k.area.half.x > k.area.half.y) {
-      std::swap(k.area.half.x, k.area.half.y);
-      k.area.yaw += 90;
-    }
-    k.name = s.name;
-    now.spot = const_cast<Collider*>(&spot);
-    last = std::move(now);
+void Driver::parkTarget(const Collider& spot, Target& t) {
+  MapShape s = SceneMap::outline(spot);
+  t.area = s.box;
+  // Its long axis is the way in.
+  if (t.area.half.x > t.area.half.y) {
+    std::swap(t.area.half.x, t.area.half.y);
+    t.area.yaw += 90;
   }
-  t.area = last.target.area;
   t.park = true;
-  t.name = last.target.name;
+  t.name = s.name;
   t.valid = true;
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include "app/route_planner.h"
-#include "platform/collider.h"
 #include "platform/handle.h"
 #include "platform/non_copyable.h"
 
@@ -82,7 +81,7 @@ class Driver : NonCopyable {
   void driveToTarget(const Target& t, double now);
   bool vehicleTarget(const Vec3& from, Target& t) const;
   /// A parking target on a spot's collider, its long axis the way in.
-  void parkTarget(const Collider& spot, Target& t) const;
+  static void parkTarget(const Collider& spot, Target& t);
   /// The rider and animal levels: the body on the joystick, along a path over the navigation mesh.
   void riderFrame(BodyController& body, Component& target);
   void updateCrossings();
@@ -106,17 +105,6 @@ class Driver : NonCopyable {
   int mission_ = -1, objective_ = -1;
   std::vector<bool> crossed_;
   Target target_;
-  /// The last parking target worked out, and what it was worked out from: a spot that stands as it
-  /// stood gives it again (a frame asks for it every time).
-  struct SpotLook {
-    Ref<Collider> spot;
-    ShapeDesc shape;
-    Vec3 center{0};
-    Quat rotation{1, 0, 0, 0};
-    bool inWorld = false;
-    Target target;
-  };
-  mutable SpotLook spotLook_;
   VehicleShape shape_;
   double checkerAcross_ = 0, checkerAlong_ = 0;
 
