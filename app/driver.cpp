@@ -734,19 +734,12 @@ void Driver::follow(double dt) {
   bool reverse = route_[std::min(idx_, end - 1)].reverse;
   double dir = reverse ? -1 : 1;
 
-  // Where on its run the vehicle is: the nearest point a little way ahead. A point whose squared
-  // distance is clearly past the best one's square cannot come nearer, and needs no root taken.
-  double best = 1e18, passOver = 1e36 * (1 + 1e-9);
+  // Where on its run the vehicle is: the nearest point a little way ahead.
+  double best = 1e18;
   size_t bestI = idx_;
   for (size_t i = idx_; i < end && i < idx_ + 60; ++i) {
-    Vec2d v = route_[i].pos - pose.pos;
-    double sq = glm::dot(v, v);
-    if (sq > passOver) continue;
-    double d = std::sqrt(sq);  // what glm::length gives
-    if (d < best) {
-      best = d, bestI = i;
-      passOver = best >= 1e-100 ? best * best * (1 + 1e-9) : 1e300;
-    }
+    double d = glm::length(route_[i].pos - pose.pos);
+    if (d < best) best = d, bestI = i;
   }
   idx_ = bestI;
   if (best > 3.0) {
