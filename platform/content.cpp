@@ -50,12 +50,6 @@ bool readFile(const std::string& path, std::string& out, std::string& why, bool&
   return st == Files::Status::Ok;
 }
 
-/// Hashes texts and views of texts alike, for lookups by a view.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 /// A value as a message quotes it: nlohmann's compact form, cut at 60 characters.
 std::string describe(const Json& j) {
   std::string s = content_json::toJson(j).dump();
@@ -264,15 +258,6 @@ class ContentBuilder {
     }
   }
 
-  /// The component class of that name (looked up once per name and build).
-  const TypeInfo* componentType(std::string_view name) {
-    auto it = types_.find(name);
-    if (it != types_.end()) return it->second;
-    const TypeInfo* t = Types::find(name);
-    if (t) types_.emplace(std::string(name), t);
-    return t;
-  }
-
   GameObject* buildObject(const Json& o, Transform* parent, PathId parentPath) {
     if (!o.isObject()) {
       fail(parentPath, "an object must be a JSON object, got " + describe(o));
@@ -338,7 +323,7 @@ class ContentBuilder {
             continue;
           }
           const std::string_view tname = type->text();
-          const TypeInfo* t = componentType(tname);
+          const TypeInfo* t = Types::find(tname);
           if (!t || !t->factory) {
             fail(path, "unknown component type '" + std::string(tname) + "'");
             continue;
@@ -695,8 +680,6 @@ class ContentBuilder {
   std::unique_ptr<ContentLibrary::BuildRoom> room_;
   std::unordered_map<const TypeInfo*, std::vector<FieldEntry>> fieldTables_;
   std::vector<Match> matches_;
-  /// Component classes by name, for this build's lookups.
-  std::unordered_map<std::string, const TypeInfo*, TextHash, std::equal_to<>> types_;
   /// The places of the objects built, for messages.
   std::vector<PathNode> paths_;
   std::vector<PendingFields> pending_;

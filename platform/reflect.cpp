@@ -448,9 +448,14 @@ std::vector<const FieldInfo*> TypeInfo::allFields() const {
 }
 
 namespace {
+/// Hashes names and views of names alike, so that a lookup by a view makes no text of its own.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 struct Registry {
   std::vector<std::unique_ptr<TypeInfo>> all;
-  std::unordered_map<std::string, TypeInfo*> byName;
+  std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName;
   std::unordered_map<std::type_index, TypeInfo*> byType;
 };
 Registry& registry() {
@@ -460,7 +465,7 @@ Registry& registry() {
 }  // namespace
 
 const TypeInfo* Types::find(std::string_view name) {
-  auto it = registry().byName.find(std::string(name));
+  auto it = registry().byName.find(name);
   return it == registry().byName.end() ? nullptr : it->second;
 }
 
