@@ -22,10 +22,14 @@ uint64_t nextSerial() {
 }
 constexpr double kTimeSlack = Scheduler::kTimeSlack;
 
-/// The object and everything below it, depth first, in hierarchy order.
-void collectSubtree(GameObject& g, std::vector<GameObject*>& out) {
-  out.push_back(&g);
-  for (Transform* t : g.transform().children()) collectSubtree(t->gameObject(), out);
+/// Offers the object and everything below it to `f`, depth first in hierarchy order, until `f`
+/// says it is done; whether it said so.
+template <class F>
+bool walkUntil(GameObject& g, const F& f) {
+  if (f(g)) return true;
+  for (Transform* t : g.transform().children())
+    if (walkUntil(t->gameObject(), f)) return true;
+  return false;
 }
 }  // namespace
 
@@ -483,7 +487,10 @@ void Engine::destroyNow(GameObject* o) {
   // In the room of the last destruction's list (a destruction inside this one makes its own).
   std::vector<GameObject*> subtree = std::move(subtreeRoom_);
   subtree.clear();
-  collectSubtree(*o, subtree);
+  walkUntil(*o, [&](GameObject& g) {
+    subtree.push_back(&g);
+    return false;
+  });
   // Callbacks first, for the whole subtree, while every object still exists.
   if (!tearingDown_) {
     if (o->activeInHierarchy_) deactivateTree(*o);
@@ -560,16 +567,6 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
   };
   for (GameObject* r : allRoots()) walk(*r);
 }
-
-namespace {
-template <class F>
-bool walkUntil(GameObject& g, const F& f) {
-  if (f(g)) return true;
-  for (Transform* t : g.transform().children())
-    if (walkUntil(t->gameObject(), f)) return true;
-  return false;
-}
-}  // namespace
 
 Component* Engine::findObjectOfType(const TypeInfo& type, bool includeInactive) const {
   Component* found = nullptr;
