@@ -706,9 +706,10 @@ TEST_F(Timing, AChildReadsItsWorldPoseAfreshAfterAnyChangeAboveIt) {
     EXPECT_TRUE(readsItsPoseAfresh(tb));
     EXPECT_TRUE(readsItsPoseAfresh(tc));
   }
-  // Copies of the chain read where they stand too, whether placed or not.
+  // Copies of the chain read where they stand too, whether placed or not, and under a parent.
   (void)tc.position(), (void)tc.rotation(), (void)tc.eulerAngles();
-  for (GameObject* copy : {Objects::instantiate(*a), Objects::instantiate(*a, {3, 3, 3}, math::euler(0, 45, 0))}) {
+  for (GameObject* copy : {Objects::instantiate(*a), Objects::instantiate(*a, {3, 3, 3}, math::euler(0, 45, 0)),
+                           Objects::instantiate(*a, &td)}) {
     Transform* cc = copy->transform().find("B/C");
     ASSERT_NE(cc, nullptr);
     EXPECT_TRUE(readsItsPoseAfresh(*cc->parent()));
