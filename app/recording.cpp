@@ -211,13 +211,8 @@ std::string fullState(const Engine& engine, const ProgressStore& store) {
 }
 
 std::string stateHash(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(Files::fnv1a(text)));
   return buf;
 }
 

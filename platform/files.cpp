@@ -124,4 +124,13 @@ bool Files::writeAll(int fd, const std::string& text) {
   return true;
 }
 
+uint64_t Files::fnv1a(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace mp

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mp {
 
@@ -28,6 +30,9 @@ class Files {
   static int openWrite(const std::string& path, std::string& why);
   /// Writes all of text to the descriptor; false when some of it could not be written.
   static bool writeAll(int fd, const std::string& text);
+  /// The 64-bit FNV-1a hash of the bytes: the checksum a file of ours carries, and the game
+  /// state's hash in a recording.
+  static uint64_t fnv1a(std::string_view bytes);
 };
 
 }  // namespace mp

@@ -18,12 +18,6 @@ constexpr char kMagic[8] = {'M', 'P', 'N', 'A', 'V', 'M', 'S', 'H'};
 /// More meshes than any content has levels; a count past it is a broken file, not a big one.
 constexpr uint32_t kMaxMeshes = 4096;
 
-uint64_t fnv1a(const char* p, size_t n) {
-  uint64_t h = 14695981039346656037ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  return h;
-}
-
 template <class T>
 void put(std::string& out, T v) {
   out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -68,7 +62,7 @@ std::string NavMeshFile::encode(const std::vector<ShippedNavMesh>& meshes) {
     putBlock(out, m.key.data(), m.key.size());
     putBlock(out, m.data.data(), m.data.size());
   }
-  put(out, fnv1a(out.data(), out.size()));
+  put(out, Files::fnv1a(out));
   return out;
 }
 
@@ -80,7 +74,7 @@ bool NavMeshFile::decode(const std::string& bytes, std::vector<ShippedNavMesh>& 
   if (bytes.size() < sizeof kMagic + sizeof sum) return why = "cut short", false;
   size_t body = bytes.size() - sizeof sum;
   std::memcpy(&sum, bytes.data() + body, sizeof sum);
-  if (sum != fnv1a(bytes.data(), body)) return why = "its checksum does not match (cut short or damaged)", false;
+  if (sum != Files::fnv1a(std::string_view(bytes).substr(0, body))) return why = "its checksum does not match (cut short or damaged)", false;
   const std::string content = bytes.substr(0, body);
   Reader r{content, sizeof kMagic};
   uint32_t format = r.get<uint32_t>(), detour = r.get<uint32_t>(), count = r.get<uint32_t>();

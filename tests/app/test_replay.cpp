@@ -5,6 +5,7 @@
 #include "app/recording.h"
 #include "common/scratch_test.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/progress_store.h"
 #include "platform/system.h"
@@ -141,6 +142,26 @@ TEST(FinalState, LeavesOutWhatTheMachineCouldNotDoAndKeepsTheGamesOwnLines) {
   mp::Log::info("the game's own line");
   EXPECT_NE(mp::finalState(engine, *store).find("log info: the game's own line\n"), std::string::npos);
   mp::Log::setStderr(true);
+}
+
+// The state's hash is 64-bit FNV-1a in sixteen hex digits, the checksum our files carry too:
+// recordings and autoplay rows written before must compare with it.
+TEST(StateHash, IsFnv1aInSixteenHexDigits) {
+  const struct {
+    std::string text;
+    uint64_t hash;
+    const char* hex;
+  } cases[] = {
+      {"", 0xcbf29ce484222325ull, "cbf29ce484222325"},
+      {"a", 0xaf63dc4c8601ec8cull, "af63dc4c8601ec8c"},
+      {"foobar", 0x85944171f73967e8ull, "85944171f73967e8"},
+      {std::string("\0\xff\x80z", 4), 0xd865eb7bf629096eull, "d865eb7bf629096e"},  // bytes above 127
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    EXPECT_EQ(mp::Files::fnv1a(c.text), c.hash);
+    EXPECT_EQ(mp::stateHash(c.text), c.hex);
+  }
 }
 
 TEST_F(ReplayHeadless, DamagedRecordingsAreRefusedWithTheirLine) {
