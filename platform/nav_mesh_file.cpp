@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace mp {
 
@@ -30,7 +31,7 @@ void putBlock(std::string& out, const void* p, size_t n) {
 
 /// Reads forward through the bytes; every read past the end fails and stays failed.
 struct Reader {
-  const std::string& bytes;
+  std::string_view bytes;
   size_t at = 0;
   bool ok = true;
   template <class T>
@@ -74,8 +75,8 @@ bool NavMeshFile::decode(const std::string& bytes, std::vector<ShippedNavMesh>& 
   if (bytes.size() < sizeof kMagic + sizeof sum) return why = "cut short", false;
   size_t body = bytes.size() - sizeof sum;
   std::memcpy(&sum, bytes.data() + body, sizeof sum);
-  if (sum != Files::fnv1a(std::string_view(bytes).substr(0, body))) return why = "its checksum does not match (cut short or damaged)", false;
-  const std::string content = bytes.substr(0, body);
+  const std::string_view content = std::string_view(bytes).substr(0, body);
+  if (sum != Files::fnv1a(content)) return why = "its checksum does not match (cut short or damaged)", false;
   Reader r{content, sizeof kMagic};
   uint32_t format = r.get<uint32_t>(), detour = r.get<uint32_t>(), count = r.get<uint32_t>();
   if (!r.ok) return why = "cut short", false;
