@@ -26,9 +26,9 @@ void BodyPose::takeRest() {
 }
 
 bool BodyPose::Written::holds(const Transform& t, const Key& k, bool withPosition) const {
-  return valid && !t.watched() && k.tilted == key.tilted && bitEqual(k.offset, key.offset) &&
-         bitEqual(k.angles, key.angles) && bitEqual(rotation, t.localRotation()) &&
-         (!withPosition || bitEqual(position, t.localPosition()));
+  return valid && !t.watched() && k.tilted == key.tilted && math::sameBits(k.offset, key.offset) &&
+         math::sameBits(k.angles, key.angles) && math::sameBits(rotation, t.localRotation()) &&
+         (!withPosition || math::sameBits(position, t.localPosition()));
 }
 
 void BodyPose::Written::take(const Transform& t, const Key& k) {

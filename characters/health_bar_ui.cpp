@@ -12,7 +12,7 @@ void HealthBarUi::update() {
   // What follows is a function of the two chains of local poses and the factor alone: found as it
   // was left last frame (the marker's own rotation and scale included), it would write what is
   // already there. A watched marker is always written, so that its watcher hears of it as before.
-  if (!me.watched() && bitEqual(factor, factorSeen_) && barSeen_.same(me) &&
+  if (!me.watched() && math::sameBits(factor, factorSeen_) && barSeen_.same(me) &&
       camSeen_.same(camT))
     return;
   Vec3 at = camT.position();

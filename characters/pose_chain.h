@@ -5,18 +5,9 @@
 
 #include "platform/object.h"
 
-#include <cstring>
 #include <vector>
 
 namespace mp {
-
-/// Whether two vectors or rotations are the same to the bit: a zero's sign and a NaN's payload
-/// count, as they do for whatever is computed from them.
-template <class V>
-bool bitEqual(const V& a, const V& b) {
-  static_assert(sizeof(V) == V::length() * sizeof(float), "no padding between the parts");
-  return std::memcmp(&a, &b, sizeof(V)) == 0;
-}
 
 class PoseChain {
  public:
@@ -33,8 +24,6 @@ class PoseChain {
     locals_.clear();
     for (const Transform* p = &t; p; p = p->parent()) locals_.push_back(Local::of(*p));
   }
-  /// Forgets what was taken: the next `same` is false.
-  void clear() { locals_.clear(); }
 
  private:
   struct Local {
@@ -43,8 +32,8 @@ class PoseChain {
     Vec3 scale;
     static Local of(const Transform& t) { return {t.localPosition(), t.localRotation(), t.localScale()}; }
     bool is(const Transform& t) const {
-      return bitEqual(position, t.localPosition()) && bitEqual(rotation, t.localRotation()) &&
-             bitEqual(scale, t.localScale());
+      return math::sameBits(position, t.localPosition()) && math::sameBits(rotation, t.localRotation()) &&
+             math::sameBits(scale, t.localScale());
     }
   };
   std::vector<Local> locals_;  ///< the transform first, then each parent up to the root

@@ -6,7 +6,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace mp {
 
@@ -33,6 +35,15 @@ inline const Vec3 kRight{1, 0, 0};
 
 /// The identity rotation.
 inline Quat identity() { return Quat(1, 0, 0, 0); }
+
+/// Whether two numbers, vectors or rotations are the same to the bit: a zero's sign and a NaN's
+/// payload count, as they do for whatever is computed from them. (Not for types with padding.)
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  if constexpr (!std::is_floating_point_v<T>)
+    static_assert(sizeof(T) == T::length() * sizeof(typename T::value_type), "no padding between the parts");
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 /// Rotation from Euler angles in degrees, applied z, then x, then y.
 Quat euler(const Vec3& degrees);

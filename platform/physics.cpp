@@ -607,13 +607,6 @@ void PhysicsWorld::Impl::syncIn() {
   }
 }
 
-namespace {
-template <class T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-}  // namespace
-
 void PhysicsWorld::Impl::checkStatics() {
   if (++checks % 50 != 0) return;
   for (auto& cp : colliders) {
@@ -622,9 +615,9 @@ void PhysicsWorld::Impl::checkStatics() {
     const ShapeDesc d = c.shape();
     // Bit for bit: a NaN that game code put there is no change.
     [[maybe_unused]] bool same =
-        sameBits(c.worldCenter(), cp->syncedPos) && sameBits(c.worldRotation(), cp->syncedRot) &&
-        d.kind == cp->desc.kind && sameBits(d.halfExtents, cp->desc.halfExtents) &&
-        sameBits(d.radius, cp->desc.radius) && sameBits(d.height, cp->desc.height) && !c.trigger;
+        math::sameBits(c.worldCenter(), cp->syncedPos) && math::sameBits(c.worldRotation(), cp->syncedRot) &&
+        d.kind == cp->desc.kind && math::sameBits(d.halfExtents, cp->desc.halfExtents) &&
+        math::sameBits(d.radius, cp->desc.radius) && math::sameBits(d.height, cp->desc.height) && !c.trigger;
     MP_EXPECTS(same, "a static collider changed behind the physics world's back: move it through its transform, "
                      "and call fieldsChanged() after writing its fields");
   }

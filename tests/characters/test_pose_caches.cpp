@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,14 +24,9 @@ struct Listener final : TransformWatcher {
   void transformChanged(Transform& t) override { t.takeReport(); }
 };
 
-template <class V>
-bool sameBits(const V& a, const V& b) {
-  return std::memcmp(&a, &b, sizeof(V)) == 0;
-}
-
 ::testing::AssertionResult samePose(const Transform& a, const Transform& b) {
-  if (sameBits(a.localPosition(), b.localPosition()) && sameBits(a.localRotation(), b.localRotation()) &&
-      sameBits(a.localScale(), b.localScale()))
+  if (math::sameBits(a.localPosition(), b.localPosition()) && math::sameBits(a.localRotation(), b.localRotation()) &&
+      math::sameBits(a.localScale(), b.localScale()))
     return ::testing::AssertionSuccess();
   Vec3 ea = a.localEulerAngles(), eb = b.localEulerAngles();
   return ::testing::AssertionFailure() << "poses differ: euler " << ea.x << " " << ea.y << " " << ea.z << " / " << eb.x
@@ -133,8 +127,8 @@ TEST_F(PoseCaches, AHealthBarFollowsEveryChangeOfItsInputs) {
       engine->frame();
       ASSERT_TRUE(samePose(cached.bar->transform(), written.bar->transform())) << "frame " << i;
     }
-    bool moved = !sameBits(before, cached.bar->transform().localRotation()) ||
-                 !sameBits(scaleBefore, cached.bar->transform().localScale());
+    bool moved = !math::sameBits(before, cached.bar->transform().localRotation()) ||
+                 !math::sameBits(scaleBefore, cached.bar->transform().localScale());
     EXPECT_EQ(moved, (c.once || c.onEach) && !c.restored) << "the change reached the bar";
   }
   EXPECT_EQ(cam->transform().parent(), &otherRig->transform());

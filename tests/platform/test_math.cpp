@@ -131,12 +131,23 @@ TEST(MathEuler, TurnsDirections) {
   }
 }
 
+// A comparison to the bit tells apart what == does not (a zero's sign) and holds a NaN equal to
+// itself, for numbers, vectors and rotations alike.
+TEST(MathSameBits, ComparesEveryBitAndNothingElse) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(sameBits(1.5f, 1.5f));
+  EXPECT_FALSE(sameBits(0.0f, -0.0f));
+  EXPECT_TRUE(sameBits(nan, nan));
+  EXPECT_FALSE(sameBits(nan, -nan));
+  EXPECT_TRUE(sameBits(Vec3(1, nan, 3), Vec3(1, nan, 3)));
+  EXPECT_FALSE(sameBits(Vec3(1, 0, 3), Vec3(1, -0.0f, 3)));
+  EXPECT_FALSE(sameBits(Vec3(1, 2, 3), Vec3(1, 2, 3.0000005f)));
+  EXPECT_TRUE(sameBits(Quat(1, 0, 0, 0), identity()));
+  EXPECT_FALSE(sameBits(Quat(1, 0, 0, 0), Quat(1, 0, 0, -0.0f)));
+}
+
 // The fast paths for the world axes and world up must give what the general forms give, to the
 // bit, for any input a caller may hand in.
-template <class T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 TEST(MathEuler, IsTheTurnsAboutTheWorldAxesToTheBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
