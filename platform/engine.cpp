@@ -11,6 +11,7 @@
 #include "platform/random.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cassert>
 
 namespace mp {
@@ -483,6 +484,27 @@ void Engine::destroyComponentNow(Component* c) {
   }
 }
 
+void Engine::settleMoves(GameObject& o, const std::vector<GameObject*>& doomed) {
+  size_t at = 0;
+  bool same = true;
+  walkUntil(o, [&](GameObject& g) {
+    same = at < doomed.size() && doomed[at++] == &g;
+    return !same;
+  });
+  if (same && at == doomed.size()) return;  // nothing moved in or out: the usual case
+  // A callback moved a doomed object under a live one, or a live one under a doomed one. What was
+  // told it is destroyed goes wherever it stands now, and leaves its new parent first; what was
+  // not told stays, lifted to the roots of its scene.
+  std::unordered_set<const GameObject*> members(doomed.begin(), doomed.end());
+  for (GameObject* g : doomed) {
+    std::vector<Transform*> children = g->transform_.children_;
+    for (Transform* c : children)
+      if (!members.count(&c->owner_)) c->attach(nullptr, c->owner_.scene_);
+    Transform* parent = g->transform_.parent_;
+    if (g != &o && (!parent || !members.count(&parent->owner_))) g->transform_.attach(nullptr, nullptr);
+  }
+}
+
 void Engine::destroyNow(GameObject* o) {
   // In the room of the last destruction's list (a destruction inside this one makes its own).
   std::vector<GameObject*> subtree = std::move(subtreeRoom_);
@@ -513,6 +535,7 @@ void Engine::destroyNow(GameObject* o) {
     subtreeRoom_ = std::move(subtree);
     return;
   }
+  if (!tearingDown_) settleMoves(*o, subtree);
   o->transform_.attach(nullptr, nullptr);
   // Free bottom-up.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

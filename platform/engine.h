@@ -282,6 +282,9 @@ class Engine : NonCopyable {
   SchedulerClock clock() const { return {time_, unscaledTime_, deltaTime_, frameCount_}; }
   void flushDestroys();
   void destroyNow(GameObject* o);
+  /// Before `doomed` (the subtree of `o` when its destruction began) is freed: settles what its
+  /// destroy callbacks moved into or out of it, so no live object keeps a freed parent or child.
+  void settleMoves(GameObject& o, const std::vector<GameObject*>& doomed);
   void destroyComponentNow(Component* c);
   void unloadScenes();
   void finishLoad(Scene* scene);

@@ -482,6 +482,41 @@ TEST_F(Contracts, ChangingTheTreeWhileItIsWalkedStopsTheRun) {
 
 // --- objects, handles and copies ------------------------------------------------------------------
 
+// A destroy callback that moves things across the edge of the doomed subtree: what was told it is
+// destroyed goes, and leaves its new parent; what was not told stays, a root of its own.
+TEST_F(Timing, ADestroyCallbackMovingObjectsInOrOutOfTheDoomedTreeLeavesNoFreedParentOrChild) {
+  struct Case {
+    const char* what;
+    bool childMovesOut;  // else the live object moves in, under the doomed child
+  };
+  for (const Case& c : {Case{"a doomed child moves under a live object", true},
+                        Case{"a live object moves under a doomed child", false}}) {
+    SCOPED_TRACE(c.what);
+    Recorder* parent = make("P");
+    Recorder* child = make("C");
+    Recorder* live = make("L");
+    child->transform().setParent(&parent->transform());
+    engine->frame();
+    Ref<GameObject> childObj(&child->gameObject()), liveObj(&live->gameObject());
+    Transform* liveT = &live->transform();
+    child->whenDestroyed = [&, c](Recorder& self) {
+      if (c.childMovesOut) self.transform().setParent(liveT);
+      else liveT->setParent(&self.transform());
+    };
+    engine->destroy(&parent->gameObject());
+    engine->frame();
+    EXPECT_FALSE(childObj);
+    ASSERT_TRUE(liveObj);
+    EXPECT_EQ(liveT->childCount(), 0u);
+    EXPECT_EQ(liveT->parent(), nullptr);
+    std::vector<GameObject*> roots = engine->allRoots();
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), liveObj.get()), 1);
+    engine->frame();  // the tree is whole: the next frame walks it
+    engine->destroy(liveObj.get());
+    engine->frame();
+  }
+}
+
 TEST_F(Timing, DestructionHappensAtTheEndOfTheFrameAndHandlesReadNullAfterIt) {
   Recorder* r = make("R");
   Ref<Recorder> ref(r);
